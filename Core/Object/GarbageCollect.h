@@ -85,9 +85,12 @@ public:
     ReachedSlots = Slots;
     Reached.assign((size_t(Slots) + 63) / 64, 0);
   }
-  // Appends the noted slots this archive did not queue, in ascending order;
-  // returns how many slots were noted (the slots from there on were not).
-  INT AppendUnreachedSlots(std::vector<INT>& Slots) const;
+  // How many slots were noted (the slots from there on were not).
+  INT GetNotedSlots() const { return ReachedSlots; }
+  // Writes the noted slots this archive did not queue to the front of Slots,
+  // in ascending order, and returns how many; Slots grows to hold every noted
+  // slot, and what follows them there is left as it was.
+  size_t ListUnreachedSlots(std::vector<INT>& Slots) const;
 
 private:
   // Objects reached and not yet serialized, from QueueFront to QueueEnd, in
