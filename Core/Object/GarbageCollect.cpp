@@ -2,6 +2,7 @@
 // unreachable objects and names.
 #include "Core/Object/GarbageCollect.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -43,7 +44,12 @@ void FArchiveTagUsed::MarkReference(UObject*& Ref, UObject* Object, DWORD Flags)
   }
   Object->ClearFlags(RF_Unreachable | RF_DebugSerialize);
   if (Flags & RF_TagGarbage)
-    Queue.push_back(Object);
+    QueueAppend(Object);
+}
+
+void FArchiveTagUsed::QueueGrowing(UObject* Object) {
+  Queue.resize(Queue.size() < 64 ? 64 : Queue.size() * 2);
+  Queue[QueueEnd++] = Object;
 }
 
 FORCEINLINE void FArchiveTagUsed::SerializeQueued(UObject* Object) {
@@ -61,19 +67,20 @@ FORCEINLINE void FArchiveTagUsed::SerializeQueued(UObject* Object) {
 enum { QUEUE_DROP_AT = 4096 };
 
 void FArchiveTagUsed::DropSerialized() {
-  if (QueueFront >= QUEUE_DROP_AT && QueueFront * 2 >= Queue.size()) {
-    Queue.erase(Queue.begin(), Queue.begin() + ptrdiff_t(QueueFront));
+  if (QueueFront >= QUEUE_DROP_AT && QueueFront * 2 >= QueueEnd) {
+    std::copy(Queue.begin() + ptrdiff_t(QueueFront), Queue.begin() + ptrdiff_t(QueueEnd), Queue.begin());
+    QueueEnd -= QueueFront;
     QueueFront = 0;
   }
 }
 
 UBOOL FArchiveTagUsed::ProcessMarkPass() {
   // The queue may move as the wave's objects queue theirs: read by position.
-  const size_t WaveEnd = Queue.size();
+  const size_t WaveEnd = QueueEnd;
   while (QueueFront < WaveEnd)
     SerializeQueued(Queue[QueueFront++]);
-  if (Queue.size() == WaveEnd) {
-    Queue.clear();
+  if (QueueEnd == WaveEnd) {
+    QueueEnd = 0;
     QueueFront = 0;
     return 0;
   }
@@ -82,42 +89,52 @@ UBOOL FArchiveTagUsed::ProcessMarkPass() {
 }
 
 void FArchiveTagUsed::ProcessMarkQueue() {
-  while (QueueFront < Queue.size()) {
+  while (QueueFront < QueueEnd) {
     SerializeQueued(Queue[QueueFront++]);
     if (QueueFront >= QUEUE_DROP_AT)
       DropSerialized();
   }
-  Queue.clear();
+  QueueEnd = 0;
   QueueFront = 0;
 }
 
-INT FArchiveTagUsed::AppendUnreachedSlots(std::vector<INT>& Slots) const {
+size_t FArchiveTagUsed::ListUnreachedSlots(std::vector<INT>& Slots) const {
+  // Room for every noted slot: the list is written without a test per slot.
+  if (Slots.size() < size_t(ReachedSlots))
+    Slots.resize(size_t(ReachedSlots));
+  INT* const First = Slots.data();
+  INT* Out = First;
   for (size_t w = 0; w < Reached.size(); w++) {
     QWORD Unreached = ~Reached[w];
     if (w + 1 == Reached.size() && (ReachedSlots & 63))
       Unreached &= (QWORD(1) << (ReachedSlots & 63)) - 1;
     for (; Unreached; Unreached &= Unreached - 1)
-      Slots.push_back(INT(w * 64) + __builtin_ctzll(Unreached));
+      *Out++ = INT(w * 64) + __builtin_ctzll(Unreached);
   }
-  return ReachedSlots;
+  return size_t(Out - First);
 }
 
 // Collection
 
 // Walks of the whole table read every object's flags; those of the object
-// this many slots ahead are fetched meanwhile (the table holds the objects in
-// no order of their addresses), and with them the start of the object when
-// the walk calls on it. The flags are reached through a member pointer the
-// walks pass in (they are not public).
+// this many slots (or listed slots) ahead are fetched meanwhile (the table
+// holds the objects in no order of their addresses), and with them the start
+// of the object when the walk calls on it. The flags are reached through a
+// member pointer the walks pass in (they are not public). Each walk is two
+// loops: one while a slot lies that far ahead, then one for the last slots.
 enum { TABLE_FETCH_AHEAD = 16 };
+
+FORCEINLINE void FetchObject(UObject* Object, DWORD UObject::*Flags, UBOOL AlsoStart) {
+  if (Object) {
+    __builtin_prefetch(&(Object->*Flags), 1);
+    if (AlsoStart)
+      __builtin_prefetch(Object, 1);
+  }
+}
 
 FORCEINLINE void FetchTableObject(INT Ahead, DWORD UObject::*Flags, UBOOL AlsoStart) {
   if (Ahead < GObjObjects.Num())
-    if (UObject* Object = GObjObjects(Ahead)) {
-      __builtin_prefetch(&(Object->*Flags), 1);
-      if (AlsoStart)
-        __builtin_prefetch(Object, 1);
-    }
+    FetchObject(GObjObjects(Ahead), Flags, AlsoStart);
 }
 
 // The objects the root set takes for their flags, in table order (host memory).
@@ -140,14 +157,20 @@ void UObject::CollectGarbage(DWORD KeepFlags) {
     const INT Count = GObjObjects.Num();
     // The purge need not look again at the objects marking queues.
     TagUsed.NoteReachedSlots(Count);
-    for (INT i = 0; i < Count; i++) {
-      FetchTableObject(i + TABLE_FETCH_AHEAD, &UObject::ObjectFlags, 0);
+    auto FlagSlot = [&](INT i) __attribute__((always_inline)) {
       if (UObject* Object = Objects[i]) {
         Object->SetFlags(RF_Unreachable | RF_TagGarbage);
         if (NoteRoots && (Object->ObjectFlags & KeepFlags))
           GFlaggedRoots.push_back(Object);
       }
+    };
+    INT i = 0;
+    for (; i < Count - TABLE_FETCH_AHEAD; i++) {
+      FetchObject(Objects[i + TABLE_FETCH_AHEAD], &UObject::ObjectFlags, 0);
+      FlagSlot(i);
     }
+    for (; i < Count; i++)
+      FlagSlot(i);
   }
   for (INT b = 0; b < FName::Names.NamesBank.Num(); b++) {
     FNameTable::FBank& Entries = *FName::Names.NamesBank(b);
@@ -205,9 +228,8 @@ void UObject::PurgeGarbage() {
   INT MarkedSlots = 0;
   size_t Unreached = 0;
   if (Marking) {
-    UnreachedSlots.clear();
-    MarkedSlots = Marking->AppendUnreachedSlots(UnreachedSlots);
-    Unreached = UnreachedSlots.size();
+    MarkedSlots = Marking->GetNotedSlots();
+    Unreached = Marking->ListUnreachedSlots(UnreachedSlots);
   }
   auto DestroySlot = [](INT i) __attribute__((always_inline)) {
     UObject* Object = i < GObjObjects.Num() ? GObjObjects(i) : nullptr;
@@ -223,11 +245,13 @@ void UObject::PurgeGarbage() {
   const UBOOL OuterDestroying = GPurgeDestroying;
   GPurgeDestroying = 1;
   GPurgeClassWithoutExit = nullptr;
-  for (size_t n = 0; n < Unreached; n++) {
-    if (n + TABLE_FETCH_AHEAD < Unreached)
-      FetchTableObject(UnreachedSlots[n + TABLE_FETCH_AHEAD], &UObject::ObjectFlags, 1);
+  size_t n = 0;
+  for (; n + TABLE_FETCH_AHEAD < Unreached; n++) {
+    FetchTableObject(UnreachedSlots[n + TABLE_FETCH_AHEAD], &UObject::ObjectFlags, 1);
     DestroySlot(UnreachedSlots[n]);
   }
+  for (; n < Unreached; n++)
+    DestroySlot(UnreachedSlots[n]);
   for (INT i = MarkedSlots; i < GObjObjects.Num(); i++) {
     FetchTableObject(i + TABLE_FETCH_AHEAD, &UObject::ObjectFlags, 1);
     DestroySlot(i);
@@ -241,14 +265,17 @@ void UObject::PurgeGarbage() {
   // Each deletion hands its slot to the list of free slots: it grows once
   // here rather than step by step through the deletions.
   GObjAvailable.Resize(GObjAvailable.Num() + INT(Noted));
-  for (size_t n = 0; n < Noted; n++) {
-    if (n + TABLE_FETCH_AHEAD < Noted)
-      FetchTableObject(DeletedSlots[n + TABLE_FETCH_AHEAD], &UObject::ObjectFlags, 1);
-    const INT i = DeletedSlots[n];
+  auto DeleteSlot = [](INT i) __attribute__((always_inline)) {
     UObject* Object = i < GObjObjects.Num() ? GObjObjects(i) : nullptr;
     if (Object && (Object->ObjectFlags & RF_Unreachable) && !(Object->ObjectFlags & RF_Native))
       delete Object;
+  };
+  for (n = 0; n + TABLE_FETCH_AHEAD < Noted; n++) {
+    FetchTableObject(DeletedSlots[n + TABLE_FETCH_AHEAD], &UObject::ObjectFlags, 1);
+    DeleteSlot(DeletedSlots[n]);
   }
+  for (; n < Noted; n++)
+    DeleteSlot(DeletedSlots[n]);
   GIsGarbageCollecting = 0;
 
   // Deleting an entry leaves the banks as they are (its slot only loses its text).

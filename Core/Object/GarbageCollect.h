@@ -85,16 +85,29 @@ public:
     ReachedSlots = Slots;
     Reached.assign((size_t(Slots) + 63) / 64, 0);
   }
-  // Appends the noted slots this archive did not queue, in ascending order;
-  // returns how many slots were noted (the slots from there on were not).
-  INT AppendUnreachedSlots(std::vector<INT>& Slots) const;
+  // How many slots were noted (the slots from there on were not).
+  INT GetNotedSlots() const { return ReachedSlots; }
+  // Writes the noted slots this archive did not queue to the front of Slots,
+  // in ascending order, and returns how many; Slots grows to hold every noted
+  // slot, and what follows them there is left as it was.
+  size_t ListUnreachedSlots(std::vector<INT>& Slots) const;
 
 private:
-  // Objects reached and not yet serialized, from QueueFront on, in the order
-  // they were reached; those before QueueFront were serialized (host memory,
-  // as the collection's other lists).
+  // Objects reached and not yet serialized, from QueueFront to QueueEnd, in
+  // the order they were reached; those before QueueFront were serialized (host
+  // memory, as the collection's other lists). The store past QueueEnd is spare:
+  // an append writes a slot, and only an append to a full store calls out.
   std::vector<UObject*> Queue;
   size_t QueueFront = 0;
+  size_t QueueEnd = 0;
+  void QueueAppend(UObject* Object) {
+    if (QueueEnd < Queue.size())
+      Queue[QueueEnd++] = Object;
+    else
+      QueueGrowing(Object);
+  }
+  // Appends Object to a full store, which doubles.
+  __attribute__((noinline)) void QueueGrowing(UObject* Object);
   // The write window is this block, reopened before each object: numbers a
   // serializer passes are copied into it and never read, which costs a copy
   // where the archive's empty Serialize cost a call. Past its end they reach

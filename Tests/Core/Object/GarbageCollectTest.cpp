@@ -507,6 +507,45 @@ TEST(GarbageCollect, LongChainsAreWalkedBreadthFirstAndKeptWhole) {
     ASSERT_FALSE(W.Alive());
 }
 
+// Full binary trees of holders: the marking queue holds a whole level at a
+// time, so its store grows past its first size and, for the deepest tree, the
+// walked front is dropped while the rest of a level still waits in it.
+class GarbageCollectWideTreeTest : public ::testing::TestWithParam<INT> {};
+
+TEST_P(GarbageCollectWideTreeTest, TreesAreWalkedLevelByLevelAndKeptWhole) {
+  const INT Depth = GetParam();
+  const INT Count = (1 << Depth) - 1;
+  // Node i holds nodes 2i+1 and 2i+2, so table order from the root is level order.
+  std::vector<UTestGCHolder*> Nodes(size_t(Count), nullptr);
+  for (INT i = Count - 1; i >= 0; i--) {
+    const INT Left = 2 * i + 1, Right = 2 * i + 2;
+    const std::string Name = "GcTree" + std::to_string(Depth) + "_" + std::to_string(i);
+    Nodes[size_t(i)] = MakeHolder(Name.c_str(), Left < Count ? Nodes[size_t(Left)] : nullptr,
+                                  Right < Count ? Nodes[size_t(Right)] : nullptr);
+  }
+  Nodes[0]->AddToRoot();
+  std::vector<FWatch> Watches;
+  for (UTestGCHolder* H : Nodes)
+    Watches.emplace_back(H);
+  GCollectorWalk.clear();
+  UObject::CollectGarbage(RF_Native);
+  const std::set<UTestGCHolder*> Ours(Nodes.begin(), Nodes.end());
+  std::vector<UTestGCHolder*> Walk;
+  for (UTestGCHolder* H : GCollectorWalk)
+    if (Ours.count(H))
+      Walk.push_back(H);
+  EXPECT_EQ(Walk, Nodes);
+  for (const FWatch& W : Watches)
+    ASSERT_TRUE(W.Alive());
+  Nodes[0]->RemoveFromRoot();
+  UObject::CollectGarbage(RF_Native);
+  for (const FWatch& W : Watches)
+    ASSERT_FALSE(W.Alive());
+}
+
+// Widest levels of 32, 64 and 4,096 holders.
+INSTANTIATE_TEST_SUITE_P(Depths, GarbageCollectWideTreeTest, ::testing::Values(6, 7, 13));
+
 TEST(GarbageCollect, AnObjectMadeDuringDestructionInTheSlotOfDeletedGarbageSurvives) {
   // A's destruction deletes C, which the collection found unreachable as well,
   // and makes D, which takes C's slot: the deletions pass over D, and still
