@@ -165,14 +165,19 @@ struct FPairFacts {
     Motion = Slot.Motion;
   }
 
+  // The bodies' motion, at the pair's first contact that needs it.
+  [[gnu::noinline]] void TakeMotions() {
+    TakeMotion(B1, Motion1);
+    TakeMotion(B2, Motion2);
+    bMotion = true;
+  }
+
   // The velocity of the contact point on B2 less that on B1 (kit units; zero
-  // for a side without a body).
-  void RelativeVelocity(const float* Point, float* Out) {
-    if (!bMotion) {
-      TakeMotion(B1, Motion1);
-      TakeMotion(B2, Motion2);
-      bMotion = true;
-    }
+  // for a side without a body). Inline: every contact of a listening pair
+  // asks, and its sums stay in registers.
+  [[gnu::always_inline]] void RelativeVelocity(const float* Point, float* Out) {
+    if (!bMotion)
+      TakeMotions();
     float V1[3] = {0, 0, 0}, V2[3] = {0, 0, 0};
     if (B1)
       Motion1.PointVelocity(Point, V1);
@@ -633,12 +638,21 @@ FKdtContactGroup* CreateContactGroup(FKdtWorld* World, FMcdModelPair* Pair) {
   return Group;
 }
 
+// The sense of the normal is chosen once, not per component.
 void ConvertCollisionContact(const FKdtContactParams* Params, const FMcdContact* Collision, FKdtContact* Contact,
                              INT bSwapped) {
-  for (INT k = 0; k < 3; k++) {
-    Contact->Normal[k] = bSwapped ? -Collision->Normal[k] : Collision->Normal[k];
-    Contact->Position[k] = Collision->Position[k];
+  const float* N = Collision->Normal;
+  if (bSwapped) {
+    Contact->Normal[0] = -N[0];
+    Contact->Normal[1] = -N[1];
+    Contact->Normal[2] = -N[2];
+  } else {
+    Contact->Normal[0] = N[0];
+    Contact->Normal[1] = N[1];
+    Contact->Normal[2] = N[2];
   }
+  for (INT k = 0; k < 3; k++)
+    Contact->Position[k] = Collision->Position[k];
   Contact->Penetration = -Collision->Separation;
   Contact->Params = *Params;
 }
@@ -840,7 +854,11 @@ INT PerContact(FPairFacts& Facts, FMcdIntersectResult* Result, FMcdContact* Coll
     Facts.RelativeVelocity(Contact->Position, V);
     const FLOAT SpeedSq = Square3(V);
     const bool bImpact1 = bListens1 && P1 && KImpactAbove(SpeedSq, P1->KImpactThreshold);
-    const bool bImpact2 = bListens2 && P2 && KImpactAbove(SpeedSq, P2->KImpactThreshold);
+    // Two listeners of the same threshold (the usual pair of alike bodies)
+    // answer alike.
+    const bool bSameThreshold = bListens1 && P1 && P2 && P2->KImpactThreshold == P1->KImpactThreshold;
+    const bool bImpact2 =
+        bListens2 && P2 && (bSameThreshold ? bImpact1 : KImpactAbove(SpeedSq, P2->KImpactThreshold));
     // Script runs: what it may change is read again for the next contact.
     if (bImpact1 || bImpact2) {
       Facts.Forget();

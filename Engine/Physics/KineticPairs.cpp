@@ -72,10 +72,13 @@ void SetupModelGoodbyeList(FMcdModel* Model, FKineticRagdollBones* Ragdoll) {
     KineticModelUserData* Data = UserDataOf(M);
     if (!Data)
       return;
+    // The paired models copied as one block: the store has room for them.
+    const INT Count = Data->PairedModels.Num();
     Data->GoodbyeModels.SetEmptyKeepSlack();
-    Data->GoodbyeModels.Resize(Data->PairedModels.Num());
-    for (INT i = 0; i < Data->PairedModels.Num(); i++)
-      Data->GoodbyeModels.AddItem(Data->PairedModels(i));
+    Data->GoodbyeModels.Resize(Count);
+    if (Count)
+      std::copy(Data->PairedModels.GetData(), Data->PairedModels.GetData() + Count,
+                &Data->GoodbyeModels(Data->GoodbyeModels.Add(Count)));
   });
 }
 

@@ -160,7 +160,7 @@ void McdTerm(FMcdFramework* Framework) {
   if (!Framework)
     return;
   for (int i = 0; i < Framework->NumScratchModels; i++)
-    McdModelDestroy(Framework->ScratchModels[i]);
+    McdModelDestroy(Framework->ScratchModel(i));
   MeDelete(Framework->NullGeometry);
   if (GFramework == Framework)
     GFramework = nullptr;
@@ -423,10 +423,9 @@ FMcdModel* McdScratchModelTake(FMcdFramework* Framework, FMcdGeometry* Geometry)
   if (!Framework || !Framework->NumScratchModels)
     return McdModelCreate(Geometry);
   // The first given back comes out first.
-  FMcdModel* Model = Framework->ScratchModels[0];
+  FMcdModel* Model = Framework->ScratchModel(0);
+  Framework->FirstScratchModel = (Framework->FirstScratchModel + 1) % FMcdFramework::MaxScratchModels;
   Framework->NumScratchModels--;
-  std::copy(Framework->ScratchModels + 1, Framework->ScratchModels + 1 + Framework->NumScratchModels,
-            Framework->ScratchModels);
   McdModelSetGeometry(Model, Geometry);
   return Model;
 }
@@ -443,7 +442,7 @@ void McdScratchModelGive(FMcdFramework* Framework, FMcdModel* Model) {
   McdModelSetGeometry(Model, nullptr);
   Model->UserData = nullptr;
   Model->TM = nullptr;
-  Framework->ScratchModels[Framework->NumScratchModels++] = Model;
+  Framework->ScratchModel(Framework->NumScratchModels++) = Model;
 }
 
 unsigned int McdModelGetId(const FMcdModel* Model) { return Model->Id; }
@@ -700,8 +699,9 @@ FMcdModelPair* McdModelPairContainerGetPair(const FMcdModelPairContainer* Contai
 namespace {
 
 // Squared distance of two contacts across the unit normal N (in the contact
-// plane): a stack of points along the normal counts as one place.
-float PlaneDistance2(const float* N, const FMcdContact& A, const FMcdContact& B) {
+// plane): a stack of points along the normal counts as one place. Inline:
+// the simplification's loops call it for every pair of contacts.
+[[gnu::always_inline]] inline float PlaneDistance2(const float* N, const FMcdContact& A, const FMcdContact& B) {
   float D[3];
   for (int i = 0; i < 3; i++)
     D[i] = A.Position[i] - B.Position[i];
@@ -712,7 +712,7 @@ float PlaneDistance2(const float* N, const FMcdContact& A, const FMcdContact& B)
 }
 
 // Whether A and B are the same vector, or one the other negated.
-bool SameLine(const float* A, const float* B) {
+[[gnu::always_inline]] inline bool SameLine(const float* A, const float* B) {
   return (A[0] == B[0] && A[1] == B[1] && A[2] == B[2]) || (A[0] == -B[0] && A[1] == -B[1] && A[2] == -B[2]);
 }
 

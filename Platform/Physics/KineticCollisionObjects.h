@@ -18,9 +18,12 @@ struct FMcdFramework {
   FMcdGeometry* NullGeometry = nullptr;
   // Scratch models kept between uses, in the order given back (see
   // McdScratchModelTake): an aggregate against an aggregate takes two at once.
+  // A ring: the first kept at FirstScratchModel, the rest after it, wrapping.
   static constexpr int MaxScratchModels = 4;
   FMcdModel* ScratchModels[MaxScratchModels] = {};
+  int FirstScratchModel = 0;
   int NumScratchModels = 0;
+  FMcdModel*& ScratchModel(int i) { return ScratchModels[(FirstScratchModel + i) % MaxScratchModels]; }
 };
 
 // An element of an aggregate: its geometry (one reference held) and its

@@ -457,6 +457,42 @@ TEST_F(KineticContactParamsTest, ImpactOverTheThresholdRaisesKImpact) {
   KGData->MeshCensus = KCENSUS_Off;
 }
 
+// Two boxes meeting at 10 units a second, both listening: each is told
+// when the speed passes its own threshold, whether the two thresholds are
+// alike (answered once for both) or not (each for itself).
+TEST_F(KineticContactParamsTest, ImpactBetweenTwoBoxesTellsEachOverItsOwnThreshold) {
+  AActor* Other = PlaceBox("Other", FVector(0, 0, 300));
+  FMcdModelPair* Both = McdModelPairCreate(ModelOf(Other), ModelOf(Box));
+  FKdtContactGroup* BothGroup = CreateContactGroup(Level->RigidBodyWorld, Both);
+  Result.Pair = Both;
+  auto* OtherParams = (UKineticParams*)Other->RigidBodyParams;
+  KdtBodySetLinearVelocity(Body, 0, 0, -10.f * 0.02f);
+  const struct {
+    FLOAT Threshold, OtherThreshold;
+    bool bBoxTold, bOtherTold;
+  } Cases[] = {{5.f, 5.f, true, true},    {20.f, 20.f, false, false}, {10.f, 10.f, false, false},
+               {5.f, 20.f, true, false},  {20.f, 5.f, false, true},   {9.99f, 10.f, true, false},
+               {10.f, 9.99f, false, true}, {0.f, 0.f, true, true},    {-1.f, -1.f, true, true}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.Threshold << " " << C.OtherThreshold);
+    Params()->KImpactThreshold = C.Threshold;
+    OtherParams->KImpactThreshold = C.OtherThreshold;
+    GCollisionLog.clear();
+    INT Kept = 0;
+    Run(0.f, Kept);
+    std::vector<std::string> Want;
+    if (C.bOtherTold)
+      Want.push_back("Other.KImpact(Box, 10)");
+    if (C.bBoxTold)
+      Want.push_back("Box.KImpact(Other, 10)");
+    EXPECT_EQ(GCollisionLog, Want);
+  }
+  KGData->MeshCensus = KCENSUS_Off;
+  KdtContactGroupDestroy(BothGroup);
+  McdModelPairDestroy(Both);
+  Result.Pair = Pair;
+}
+
 // The impact test answers as 50 times the float root against the threshold
 // does, at and about the boundary, for every kind of threshold and speed.
 TEST(KineticImpactTest, ImpactTestAnswersAsTheRootDoes) {

@@ -99,6 +99,10 @@ class FPrimitiveScratch {
     return Contacts.data();
   }
 
+  // Side's room for a convex mesh's arrays, kept for its storage: a convex
+  // geometry lives only through one call, and the next one fills it anew.
+  FODEConvexArrays* Convex(int Side) { return &ConvexArrays[Side]; }
+
  private:
   // One reused geometry per primitive type and side, with the size and
   // transform it was last given.
@@ -110,6 +114,7 @@ class FPrimitiveScratch {
   };
   FSlot Shapes[2][4];
   std::vector<dContactGeom> Contacts;
+  FODEConvexArrays ConvexArrays[2];
 };
 
 FPrimitiveScratch& Scratch() {
@@ -167,10 +172,9 @@ int McdPrimitivesIntersect(FMcdModel* First, FMcdModel* Second, FMcdIntersectRes
       Result->Capacity <= 0)
     return 0;
   FPrimitiveScratch& Kept = Scratch();
-  FODEConvexArrays Convex1, Convex2;
   bool bOwned1, bOwned2;
-  dGeomID G1 = Kept.Geom(0, First->Geometry, *First->TM, &Convex1, bOwned1);
-  dGeomID G2 = Kept.Geom(1, Second->Geometry, *Second->TM, &Convex2, bOwned2);
+  dGeomID G1 = Kept.Geom(0, First->Geometry, *First->TM, Kept.Convex(0), bOwned1);
+  dGeomID G2 = Kept.Geom(1, Second->Geometry, *Second->TM, Kept.Convex(1), bOwned2);
   int Count = 0;
   if (G1 && G2) {
     // ODE takes the room in the low 16 bits of its flags.

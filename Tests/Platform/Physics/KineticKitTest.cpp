@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -218,6 +220,50 @@ TEST_F(KineticKitTest, ModelsCountReferencesOnTheirGeometry) {
   EXPECT_EQ(McdGeometryDestroy(Box), 1);
   EXPECT_EQ(McdGeometryDestroy(Sphere2), 1);
   McdTerm(Framework);  // destroys the kept scratch model
+}
+
+// Runs of takes and gives (1 takes, 0 gives back the oldest taken still
+// out), long enough for the kept models to wrap round their store many
+// times: each model comes out as a plain queue of those given back says,
+// one taken while none is kept is new, and the framework ends holding
+// every model given back for good (up to its four).
+TEST_F(KineticKitTest, ScratchModelsComeOutInTheOrderGivenBackOverLongRuns) {
+  const char* const Runs[] = {"10101010101010101010", "1100110011001100110011", "111000111000111000",
+                              "1111000011110000111100001111", "1110100110100110011100", "11110100101101001011"};
+  for (const char* Run : Runs) {
+    SCOPED_TRACE(Run);
+    FMcdFramework* Framework = McdInit(3, 0, 0, 0.95f);
+    FMcdGeometry* Box = McdBoxCreate(Framework, 1.f, 1.f, 1.f);
+    std::vector<FMcdModel*> Kept;  // the plain queue: given back, oldest first
+    std::vector<FMcdModel*> Out;   // taken, oldest first
+    std::vector<FMcdModel*> Made;
+    for (const char* Step = Run; *Step; Step++) {
+      if (*Step == '1') {
+        FMcdModel* Model = McdScratchModelTake(Framework, Box);
+        ASSERT_NE(Model, nullptr);
+        if (Kept.empty()) {
+          EXPECT_EQ(std::count(Made.begin(), Made.end(), Model), 0) << "a new model";
+          Made.push_back(Model);
+        } else {
+          EXPECT_EQ(Model, Kept.front());
+          Kept.erase(Kept.begin());
+        }
+        EXPECT_EQ(McdModelGetGeometry(Model), Box);
+        Out.push_back(Model);
+      } else {
+        ASSERT_FALSE(Out.empty());
+        McdScratchModelGive(Framework, Out.front());
+        Kept.push_back(Out.front());
+        Out.erase(Out.begin());
+      }
+    }
+    for (FMcdModel* Model : Out)
+      McdScratchModelGive(Framework, Model);
+    EXPECT_LE(Made.size(), 4u) << "four kept at most, none made past them";
+    EXPECT_EQ(McdGeometryGetReferenceCount(Box), 0);
+    EXPECT_EQ(McdGeometryDestroy(Box), 1);
+    McdTerm(Framework);  // destroys the kept scratch models
+  }
 }
 
 TEST_F(KineticKitTest, GeometryManagerMakesOneGeometryPerName) {
