@@ -248,14 +248,22 @@ void AlignAndBlendSlerpNormalized(const FQuat* A, FQuat* B, FQuat* Out, INT Coun
       Scale0 += Term0;
       Scale1 += Term1;
     }
-    for (INT l = 0; l < 4; l++)
-      if (!(Cos[l] >= 0.6f) || Cos[l] >= 0.9999f) {
-        // Through lane temporaries: a vector lane is no addressable float.
-        FLOAT Lane0 = Scale0[l], Lane1 = Scale1[l];
-        SlerpWeights(Cos[l], Alpha, Lane0, Lane1);
-        Scale0[l] = Lane0;
-        Scale1[l] = Lane1;
-      }
+    // SlerpWeights' linear weights for nearly equal rotations, chosen lane by
+    // lane (which lanes they are is a coin toss to a branch predictor); only
+    // distant rotations, rare, take its trigonometry.
+    const INT4 Linear = Cos >= Splat(0.9999f);
+    Scale0 = Select(Splat(Start0), Scale0, Linear);
+    Scale1 = Select(Splat(Start1), Scale1, Linear);
+    const INT4 Trig = ~(Cos >= Splat(0.6f));
+    if (Trig[0] | Trig[1] | Trig[2] | Trig[3])
+      for (INT l = 0; l < 4; l++)
+        if (Trig[l]) {
+          // Through lane temporaries: a vector lane is no addressable float.
+          FLOAT Lane0 = Scale0[l], Lane1 = Scale1[l];
+          SlerpWeights(Cos[l], Alpha, Lane0, Lane1);
+          Scale0[l] = Lane0;
+          Scale1[l] = Lane1;
+        }
     Scale1 = Select(-Scale1, Scale1, RawCos < Splat(0.f));
     FQuat4 Q{Scale0 * QA.X + Scale1 * QB.X, Scale0 * QA.Y + Scale1 * QB.Y, Scale0 * QA.Z + Scale1 * QB.Z,
              Scale0 * QA.W + Scale1 * QB.W};
