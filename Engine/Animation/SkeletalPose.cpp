@@ -82,12 +82,13 @@ void ResetKeep(TArray<T>& A, INT Count) {
     A.Resize(Count);
 }
 
-// Fills A with Count copies of Value, keeping its store.
+// Makes A Count entries long, keeping its store, and fills the entries from
+// From on with Value (those before it are the caller's to write).
 template <typename T>
-void FillKeep(TArray<T>& A, INT Count, const T& Value) {
+void FillKeep(TArray<T>& A, INT Count, const T& Value, INT From = 0) {
   ResetKeep(A, Count);
   A.Add(Count);
-  for (INT i = 0; i < Count; i++)
+  for (INT i = From; i < Count; i++)
     A(i) = Value;
 }
 
@@ -501,9 +502,11 @@ void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, 
       const INT Num = S.Batch.Num();
       const INT Padded = (Num + 3) & ~3;
       const FQuat Identity(0.f, 0.f, 0.f, 1.f);
-      FillKeep(S.BatchFrom, Padded, Identity);
-      FillKeep(S.BatchTo, Padded, Identity);
-      FillKeep(S.BatchOut, Padded, Identity);
+      // The blend's lanes past the batch take the identity; its own lanes
+      // are written below, and the output's by the blend.
+      FillKeep(S.BatchFrom, Padded, Identity, Num);
+      FillKeep(S.BatchTo, Padded, Identity, Num);
+      FillKeep(S.BatchOut, Padded, Identity, Padded);
       for (INT i = 0; i < Num; i++) {
         const INT b = S.Batch(i).Bone;
         if (S.BoneFlags(b) == 0 || bForceRefPose) {
