@@ -619,7 +619,7 @@ void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, 
               }
             }
             if (bBatch && !(b == 0 && Ch.bRootMotion))
-              S.Batch.AddItem(T);
+              S.Batch(S.Batch.Add()) = T;  // AddItem's growth, inline (T lies outside the batch)
             else
               Take(T);
           }
