@@ -71,8 +71,20 @@ void RunPairs(benchmark::State& State, const FMixPlan& Plan, AllocFn Alloc, Free
   }
 }
 
-template <class ReallocFn, class FreeFn>
-void RunGrowth(benchmark::State& State, ReallocFn Realloc, FreeFn Free) {
+// Where a growing block can move depends on what the heap served before:
+// each side's heap first serves the sizes-1..256 mix once (every block freed
+// again), so both sides grow their block in a heap of the same history
+// whichever cases ran before this one.
+template <class AllocFn, class ReallocFn, class FreeFn>
+void RunGrowth(benchmark::State& State, const FMixPlan& Plan, AllocFn Alloc, ReallocFn Realloc, FreeFn Free) {
+  std::vector<void*> Live(SLOTS);
+  for (int i = 0; i < SLOTS; i++) Live[i] = Alloc(Plan.Sizes[i]);
+  for (int i = 0; i < MIX_OPS; i++) {
+    void*& Slot = Live[Plan.Slots[i]];
+    Free(Slot);
+    Slot = Alloc(Plan.Sizes[i]);
+  }
+  for (void* P : Live) Free(P);
   for (auto _ : State) {
     for (int Round = 0; Round < GROWTH_ROUNDS; Round++) {
       void* P = nullptr;
@@ -111,10 +123,10 @@ void RegisterMallocBenchmarks() {
   AddBenchPair(
       "GMalloc realloc growth 16..4096", "realloc", GROWTH_STEPS * GROWTH_ROUNDS,
       [](benchmark::State& S) {
-        RunGrowth(S, [](void* P, DWORD N) { return appRealloc(P, N); }, EngineFree);
+        RunGrowth(S, AnyPlan, EngineAlloc, [](void* P, DWORD N) { return appRealloc(P, N); }, EngineFree);
       },
       [](benchmark::State& S) {
-        RunGrowth(S, [](void* P, DWORD N) { return realloc(P, N); }, CFree);
+        RunGrowth(S, AnyPlan, CAlloc, [](void* P, DWORD N) { return realloc(P, N); }, CFree);
       },
       1.1);
 }

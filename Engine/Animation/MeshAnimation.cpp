@@ -3,9 +3,13 @@
 // track reader and the skeleton sampling of one chunk.
 #include "Engine/Animation/MeshAnimation.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Core/Foundation/CharUtils.h"
 #include "Core/Object/Class.h"
@@ -88,6 +92,30 @@ bool TimeBefore(FLOAT Time, FLOAT KeyTime) {
   std::memcpy(&A, &Time, 4);
   std::memcpy(&B, &KeyTime, 4);
   return A < B;
+}
+
+// The key a sample at Time lies in, of a short list of N keys (2 to 30):
+// the one before the first key from key 1 on whose time lies after Time
+// (TimeBefore), else the last. Four key times are compared at once, as
+// signed integers once their sign bits are flipped (the unsigned order).
+INT ShortKeySearch(const FLOAT* Times, INT N, FLOAT Time) {
+  INT i = 1;
+#if defined(__SSE2__)
+  DWORD Bits;
+  std::memcpy(&Bits, &Time, 4);
+  const __m128i Flip = _mm_set1_epi32(-0x7FFFFFFF - 1);
+  const __m128i At = _mm_xor_si128(_mm_set1_epi32(INT(Bits)), Flip);
+  for (; i + 4 <= N; i += 4) {
+    const __m128i Keys = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Times + i)), Flip);
+    const INT Later = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(At, Keys)));
+    if (Later)
+      return i + std::countr_zero(unsigned(Later)) - 1;
+  }
+#endif
+  for (; i < N; i++)
+    if (TimeBefore(Time, Times[i]))
+      return i - 1;
+  return N - 1;
 }
 
 int CompareSortTags(const void* A, const void* B) {
@@ -384,12 +412,7 @@ INT GetTrackRotPos(const MotionChunk* Chunk, INT Track, FLOAT Time, FQuat& Rot, 
   const INT N = A.KeyTimes.Num();
   INT Key = 0;
   if (N >= 2 && N <= 30) {
-    Key = N - 1;
-    for (INT i = 1; i < N; i++)
-      if (TimeBefore(Time, A.KeyTimes(i))) {
-        Key = i - 1;
-        break;
-      }
+    Key = ShortKeySearch(&A.KeyTimes(0), N, Time);
   } else if (N > 30) {
     Key = BoundedKeySearch(N - 1, [&](INT i) { return TimeBefore(Time, A.KeyTimes(i)); });
   }

@@ -82,12 +82,13 @@ void ResetKeep(TArray<T>& A, INT Count) {
     A.Resize(Count);
 }
 
-// Fills A with Count copies of Value, keeping its store.
+// Makes A Count entries long, keeping its store, and fills the entries from
+// From on with Value (those before it are the caller's to write).
 template <typename T>
-void FillKeep(TArray<T>& A, INT Count, const T& Value) {
+void FillKeep(TArray<T>& A, INT Count, const T& Value, INT From = 0) {
   ResetKeep(A, Count);
   A.Add(Count);
-  for (INT i = 0; i < Count; i++)
+  for (INT i = From; i < Count; i++)
     A(i) = Value;
 }
 
@@ -248,14 +249,22 @@ void AlignAndBlendSlerpNormalized(const FQuat* A, FQuat* B, FQuat* Out, INT Coun
       Scale0 += Term0;
       Scale1 += Term1;
     }
-    for (INT l = 0; l < 4; l++)
-      if (!(Cos[l] >= 0.6f) || Cos[l] >= 0.9999f) {
-        // Through lane temporaries: a vector lane is no addressable float.
-        FLOAT Lane0 = Scale0[l], Lane1 = Scale1[l];
-        SlerpWeights(Cos[l], Alpha, Lane0, Lane1);
-        Scale0[l] = Lane0;
-        Scale1[l] = Lane1;
-      }
+    // SlerpWeights' linear weights for nearly equal rotations, chosen lane by
+    // lane (which lanes they are is a coin toss to a branch predictor); only
+    // distant rotations, rare, take its trigonometry.
+    const INT4 Linear = Cos >= Splat(0.9999f);
+    Scale0 = Select(Splat(Start0), Scale0, Linear);
+    Scale1 = Select(Splat(Start1), Scale1, Linear);
+    const INT4 Trig = ~(Cos >= Splat(0.6f));
+    if (Trig[0] | Trig[1] | Trig[2] | Trig[3])
+      for (INT l = 0; l < 4; l++)
+        if (Trig[l]) {
+          // Through lane temporaries: a vector lane is no addressable float.
+          FLOAT Lane0 = Scale0[l], Lane1 = Scale1[l];
+          SlerpWeights(Cos[l], Alpha, Lane0, Lane1);
+          Scale0[l] = Lane0;
+          Scale1[l] = Lane1;
+        }
     Scale1 = Select(-Scale1, Scale1, RawCos < Splat(0.f));
     FQuat4 Q{Scale0 * QA.X + Scale1 * QB.X, Scale0 * QA.Y + Scale1 * QB.Y, Scale0 * QA.Z + Scale1 * QB.Z,
              Scale0 * QA.W + Scale1 * QB.W};
@@ -493,9 +502,11 @@ void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, 
       const INT Num = S.Batch.Num();
       const INT Padded = (Num + 3) & ~3;
       const FQuat Identity(0.f, 0.f, 0.f, 1.f);
-      FillKeep(S.BatchFrom, Padded, Identity);
-      FillKeep(S.BatchTo, Padded, Identity);
-      FillKeep(S.BatchOut, Padded, Identity);
+      // The blend's lanes past the batch take the identity; its own lanes
+      // are written below, and the output's by the blend.
+      FillKeep(S.BatchFrom, Padded, Identity, Num);
+      FillKeep(S.BatchTo, Padded, Identity, Num);
+      FillKeep(S.BatchOut, Padded, Identity, Padded);
       for (INT i = 0; i < Num; i++) {
         const INT b = S.Batch(i).Bone;
         if (S.BoneFlags(b) == 0 || bForceRefPose) {
@@ -608,7 +619,7 @@ void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, 
               }
             }
             if (bBatch && !(b == 0 && Ch.bRootMotion))
-              S.Batch.AddItem(T);
+              S.Batch(S.Batch.Add()) = T;  // AddItem's growth, inline (T lies outside the batch)
             else
               Take(T);
           }

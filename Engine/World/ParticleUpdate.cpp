@@ -1,7 +1,12 @@
 // The particle emitter's per-frame update: spawning what is due, then ageing,
 // moving, colliding, scaling and colouring every live particle; and the push
 // of touching actors.
+#include <climits>
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Core/Foundation/MathCheckResult.h"
 #include "Core/Foundation/Random.h"
@@ -61,8 +66,36 @@ INT TruncateFloat(FLOAT Value) {
   return Value > -2147483648.f && Value < 2147483648.f ? (INT)Value : appFastTruncate(Value);
 }
 
-BYTE BlendByte(BYTE Previous, BYTE Next, FLOAT Factor) {
-  return (BYTE)TruncateFloat((FLOAT)Previous + Factor * (FLOAT)((INT)Next - (INT)Previous));
+// Each channel from Previous towards Next by Factor, truncated, keeping the
+// low eight bits. With SSE2 the four channels are four lanes taking the same
+// steps (so the same bytes), TruncateFloat's saturation included: the
+// conversion gives INT_MIN outside the int range, and lanes of 2^31 or more
+// take INT_MAX.
+FColor BlendColor(FColor Previous, FColor Next, FLOAT Factor) {
+#if defined(__SSE2__)
+  DWORD PreviousBits, NextBits;
+  std::memcpy(&PreviousBits, &Previous, 4);
+  std::memcpy(&NextBits, &Next, 4);
+  const __m128i Zero = _mm_setzero_si128();
+  const __m128i P = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(INT(PreviousBits)), Zero), Zero);
+  const __m128i N = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(INT(NextBits)), Zero), Zero);
+  const __m128 Value =
+      _mm_add_ps(_mm_cvtepi32_ps(P), _mm_mul_ps(_mm_set1_ps(Factor), _mm_cvtepi32_ps(_mm_sub_epi32(N, P))));
+  __m128i I = _mm_cvttps_epi32(Value);
+  const __m128i Above = _mm_and_si128(_mm_cmpeq_epi32(I, _mm_set1_epi32(INT_MIN)),
+                                      _mm_castps_si128(_mm_cmpgt_ps(Value, _mm_setzero_ps())));
+  I = _mm_and_si128(_mm_add_epi32(I, Above), _mm_set1_epi32(0xFF));
+  const DWORD OutBits = DWORD(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(I, Zero), Zero)));
+  FColor Out;
+  std::memcpy(&Out, &OutBits, 4);
+  return Out;
+#else
+  auto Blend = [Factor](BYTE From, BYTE To) {
+    return (BYTE)TruncateFloat((FLOAT)From + Factor * (FLOAT)((INT)To - (INT)From));
+  };
+  return FColor(Blend(Previous.R, Next.R), Blend(Previous.G, Next.G), Blend(Previous.B, Next.B),
+                Blend(Previous.A, Next.A));
+#endif
 }
 
 // A channel scaled and truncated, keeping the product's low eight bits.
@@ -336,10 +369,9 @@ FColor UParticleEmitter::ParticleColor(const FParticle& P, FLOAT R) const {
     if (FindScaleSegment(ColorScale, R, ColorScaleRepeats, Entry, Factor)) {
       const FColor Previous = Entry > 0 ? ColorScale(Entry - 1).Color : FColor(255, 255, 255, 255);
       const FColor& Next = ColorScale(Entry).Color;
-      C.R = BlendByte(Previous.R, Next.R, Factor);
-      C.G = BlendByte(Previous.G, Next.G, Factor);
-      C.B = BlendByte(Previous.B, Next.B, Factor);
-      C.A = DrawStyle == 1 ? BlendByte(Previous.A, Next.A, Factor) : 255;
+      C = BlendColor(Previous, Next, Factor);
+      if (DrawStyle != 1)
+        C.A = 255;
     }
   }
   C.R = WrapByte((FLOAT)C.R * P.ColorMultiplier.X);

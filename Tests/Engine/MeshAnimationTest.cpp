@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 #include "Core/Object/Class.h"
 #include "Core/Object/Linker.h"
@@ -314,6 +316,60 @@ TEST_F(MeshAnimationTest, AChunkWithoutTracksGivesTheZeroPose) {
   EXPECT_EQ(Pos, FVector(7.f, 7.f, 7.f));
   EXPECT_EQ(GetTrackRotPos(&Empty, 0, 1.f, Rot, Pos, nullptr, 0, 2, nullptr), 1);
   EXPECT_EQ(Pos, FVector(1.f, 2.f, 3.f));
+}
+
+// Lists of 2 to 30 keys, in order and out of it, with negative and zero
+// times, sampled at every key time, between keys and beyond both ends: the
+// key found is the one before the first key from key 1 on whose time (as an
+// unsigned bit pattern) lies after the sample, else the last, as a plain walk
+// of the keys finds it. Positions number the keys, so the sampled position
+// shows the key taken.
+TEST_F(MeshAnimationTest, ShortKeyListsFindTheKeyAPlainWalkFinds) {
+  auto Bits = [](FLOAT F) {
+    DWORD B;
+    std::memcpy(&B, &F, 4);
+    return B;
+  };
+  for (INT Order = 0; Order < 3; Order++)
+    for (INT N = 2; N <= 30; N++) {
+      MotionChunk C;
+      C.TrackTime = FLOAT(N);
+      AnalogTrack& T = *::new (C.AnimTracks) AnalogTrack();
+      for (INT k = 0; k < N; k++) {
+        // Rising times; a scramble; the scramble with some negative times.
+        FLOAT Time = 0.5f * FLOAT(k);
+        if (Order > 0)
+          Time = 0.25f * FLOAT((k * 7 + 3) % N);
+        if (Order == 2 && k % 5 == 2)
+          Time = -Time - 1.f;
+        T.RotKeys.AddItem(FQuat(0.f, 0.f, 0.6f, 0.8f));
+        T.PosKeys.AddItem(FVector(FLOAT(k), 0.f, 0.f));
+        T.KeyTimes.AddItem(Time);
+      }
+      std::vector<FLOAT> Samples = {-1.f, -0.f, 0.f, 1e9f, FLOAT(N)};
+      for (INT k = 0; k < N; k++)
+        for (FLOAT Delta : {-0.1f, 0.f, 0.1f})
+          Samples.push_back(T.KeyTimes(k) + Delta);
+      for (FLOAT Time : Samples) {
+        SCOPED_TRACE(testing::Message() << "order " << Order << ", " << N << " keys, time " << Time);
+        INT Key = N - 1;
+        for (INT i = 1; i < N; i++)
+          if (Bits(Time) < Bits(T.KeyTimes(i))) {
+            Key = i - 1;
+            break;
+          }
+        const bool bWrap = Key == N - 1;
+        const INT Next = bWrap ? 0 : Key + 1;
+        const FLOAT Span = bWrap ? C.TrackTime - T.KeyTimes(Key) : fabsf(T.KeyTimes(Next) - T.KeyTimes(Key));
+        const FLOAT Alpha = Span > 0.0001f ? (Time - T.KeyTimes(Key)) / Span : 1.f;
+        const FVector Expected = Alpha == 0.f ? T.PosKeys(Key)
+                                              : T.PosKeys(Key) + (T.PosKeys(Next) - T.PosKeys(Key)) * Alpha;
+        FQuat Rot;
+        FVector Pos;
+        EXPECT_EQ(GetTrackRotPos(&C, 0, Time, Rot, Pos, nullptr, 0, 2, nullptr), bWrap ? 1 : 0);
+        EXPECT_EQ(std::memcmp(&Pos, &Expected, sizeof(FVector)), 0) << Pos.X << " for " << Expected.X;
+      }
+    }
 }
 
 TEST_F(MeshAnimationTest, AChannelPoseComposesTheBonesInMeshSpace) {

@@ -267,6 +267,48 @@ TEST_F(ParticleEmitterTest, ColoursFollowTheTableMultiplierAndStyle) {
   EXPECT_EQ(E->Particles(0).Color.R, 144);
 }
 
+// The colour table's blend, channel by channel as the general truncation
+// gives it, for colours far apart and near, rising and falling, at several
+// ages; alpha blends for style 1 only.
+TEST_F(ParticleEmitterTest, TheColourBlendGivesEachChannelTheTruncatedBlend) {
+  const FColor Pairs[][2] = {
+      {FColor(0, 0, 0, 0), FColor(255, 255, 255, 255)},
+      {FColor(255, 0, 128, 7), FColor(0, 255, 129, 250)},
+      {FColor(10, 20, 30, 40), FColor(10, 20, 30, 40)},
+      {FColor(200, 100, 50, 255), FColor(100, 200, 150, 0)},
+  };
+  auto Blend = [](BYTE From, BYTE To, FLOAT Factor) {
+    return (BYTE)appFastTruncate((FLOAT)From + Factor * (FLOAT)((INT)To - (INT)From));
+  };
+  for (const auto& Pair : Pairs)
+    for (INT Style : {1, 3})
+      for (FLOAT Step : {0.1f, 0.37f, 0.5f, 0.9f}) {
+        SCOPED_TRACE(testing::Message() << "style " << Style << ", step " << Step);
+        UParticleEmitter* E = MakeEmitter(2);
+        E->DrawStyle = Style;
+        E->EmitterFlags |= UParticleEmitter::bUseColorScale;
+        E->ColorScale.AddZeroed(2);
+        E->ColorScale(0).RelativeTime = 0.f;
+        E->ColorScale(0).Color = Pair[0];
+        E->ColorScale(1).RelativeTime = 1.f;
+        E->ColorScale(1).Color = Pair[1];
+        E->SpawnParticle(0, 0.f, 0, 0, FVector(0.f, 0.f, 0.f));
+        E->ActiveParticles = 1;
+        E->UpdateParticles(Step);
+        const FParticle& P = E->Particles(0);
+        ASSERT_NE(P.MaxLifetime, 0.f);
+        ASSERT_EQ(P.ColorMultiplier, FVector(1.f, 1.f, 1.f));
+        const FLOAT R = Clamp(P.Time / P.MaxLifetime, 0.f, 1.f);
+        const FLOAT T = R - (FLOAT)(INT)R;
+        // At the start of a repeat the first entry is reached from white.
+        const FColor From = T == 0.f ? FColor(255, 255, 255, 255) : Pair[0];
+        const FColor To = T == 0.f ? Pair[0] : Pair[1];
+        const FLOAT Factor = T == 0.f ? 1.f : T;
+        EXPECT_EQ(P.Color, FColor(Blend(From.R, To.R, Factor), Blend(From.G, To.G, Factor),
+                                  Blend(From.B, To.B, Factor), Style == 1 ? Blend(From.A, To.A, Factor) : 255));
+      }
+}
+
 TEST_F(ParticleEmitterTest, PredictionWithoutAHitKeepsTheLifetimeAndAPlaneThroughTheOldLocationCounts) {
   UParticleEmitter* E = MakeEmitter(2);
   E->EmitterFlags |= UParticleEmitter::bPredictCollision;
