@@ -468,26 +468,11 @@ TEST(GarbageCollect, ObjectReachedTwiceIsWalkedOnce) {
   EXPECT_EQ(A->CollectorVisits, 1);
 }
 
-TEST(GarbageCollect, LongChainsAreWalkedBreadthFirstAndKeptWhole) {
-  // Two chains from one root, longer than the part of the marking queue kept
-  // once walked: a collection walks them wave by wave (one object of each
-  // chain per wave), keeps every object and then deletes all with the root.
-  enum { LENGTH = 6000 };
-  std::vector<UTestGCHolder*> Chains[2];
-  for (int c = 0; c < 2; c++) {
-    UTestGCHolder* Next = nullptr;
-    for (int i = LENGTH - 1; i >= 0; i--) {
-      const std::string Name = std::string(c ? "GcLongB_" : "GcLongA_") + std::to_string(i);
-      Next = MakeHolder(Name.c_str(), Next);
-      Chains[c].push_back(Next);
-    }
-    std::reverse(Chains[c].begin(), Chains[c].end());
-  }
-  UTestGCHolder* Root = MakeHolder("GcLongRoot", Chains[0][0], Chains[1][0]);
+// Roots Root and collects: the holders of Expected (Root among them) are walked
+// in that order, among whatever else is walked, and all kept; then unroots it and
+// collects again: every one of them is deleted.
+void ExpectWalkedInOrderThenDeleted(UTestGCHolder* Root, const std::vector<UTestGCHolder*>& Expected) {
   Root->AddToRoot();
-  std::vector<UTestGCHolder*> Expected{Root};
-  for (int i = 0; i < LENGTH; i++)
-    Expected.insert(Expected.end(), {Chains[0][i], Chains[1][i]});
   std::vector<FWatch> Watches;
   for (UTestGCHolder* H : Expected)
     Watches.emplace_back(H);
@@ -507,6 +492,28 @@ TEST(GarbageCollect, LongChainsAreWalkedBreadthFirstAndKeptWhole) {
     ASSERT_FALSE(W.Alive());
 }
 
+TEST(GarbageCollect, LongChainsAreWalkedBreadthFirstAndKeptWhole) {
+  // Two chains from one root, longer than the part of the marking queue kept
+  // once walked: a collection walks them wave by wave (one object of each
+  // chain per wave), keeps every object and then deletes all with the root.
+  enum { LENGTH = 6000 };
+  std::vector<UTestGCHolder*> Chains[2];
+  for (int c = 0; c < 2; c++) {
+    UTestGCHolder* Next = nullptr;
+    for (int i = LENGTH - 1; i >= 0; i--) {
+      const std::string Name = std::string(c ? "GcLongB_" : "GcLongA_") + std::to_string(i);
+      Next = MakeHolder(Name.c_str(), Next);
+      Chains[c].push_back(Next);
+    }
+    std::reverse(Chains[c].begin(), Chains[c].end());
+  }
+  UTestGCHolder* Root = MakeHolder("GcLongRoot", Chains[0][0], Chains[1][0]);
+  std::vector<UTestGCHolder*> Expected{Root};
+  for (int i = 0; i < LENGTH; i++)
+    Expected.insert(Expected.end(), {Chains[0][i], Chains[1][i]});
+  ExpectWalkedInOrderThenDeleted(Root, Expected);
+}
+
 // Full binary trees of holders: the marking queue holds a whole level at a
 // time, so its store grows past its first size and, for the deepest tree, the
 // walked front is dropped while the rest of a level still waits in it.
@@ -523,24 +530,7 @@ TEST_P(GarbageCollectWideTreeTest, TreesAreWalkedLevelByLevelAndKeptWhole) {
     Nodes[size_t(i)] = MakeHolder(Name.c_str(), Left < Count ? Nodes[size_t(Left)] : nullptr,
                                   Right < Count ? Nodes[size_t(Right)] : nullptr);
   }
-  Nodes[0]->AddToRoot();
-  std::vector<FWatch> Watches;
-  for (UTestGCHolder* H : Nodes)
-    Watches.emplace_back(H);
-  GCollectorWalk.clear();
-  UObject::CollectGarbage(RF_Native);
-  const std::set<UTestGCHolder*> Ours(Nodes.begin(), Nodes.end());
-  std::vector<UTestGCHolder*> Walk;
-  for (UTestGCHolder* H : GCollectorWalk)
-    if (Ours.count(H))
-      Walk.push_back(H);
-  EXPECT_EQ(Walk, Nodes);
-  for (const FWatch& W : Watches)
-    ASSERT_TRUE(W.Alive());
-  Nodes[0]->RemoveFromRoot();
-  UObject::CollectGarbage(RF_Native);
-  for (const FWatch& W : Watches)
-    ASSERT_FALSE(W.Alive());
+  ExpectWalkedInOrderThenDeleted(Nodes[0], Nodes);
 }
 
 // Widest levels of 32, 64 and 4,096 holders.
