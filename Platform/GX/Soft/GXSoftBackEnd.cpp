@@ -2234,21 +2234,31 @@ GX_SOFT_WIDE __m256i FastWrap8(__m256i X, __m256i Mask, __m256i Limit) {
   return _mm256_min_epi32(_mm256_max_epi32(_mm256_and_si256(X, Mask), _mm256_setzero_si256()), Limit);
 }
 
-// RunLevels eight pixels at a time, for mip-mapped reads (the others are RunLevels'
-// own). Level, Next and Weight hold at least the run's pixels rounded up to eight
-// (the entries past the run and its Group multiple are left undefined).
+// RunLevels eight pixels at a time. Level, Next and Weight hold at least the run's
+// pixels rounded up to eight (the entries past the run and its Group multiple are
+// left undefined). OneLevel tells whether every pixel of the run reads one level,
+// Level[0] (then every pixel that blends reads Level[0] + 1 second).
 [[gnu::target("avx2")]] inline bool RunLevelsWide(const MapInfo& M, const PixelRun& Run, const int32_t* Log16,
-                                                  uint32_t Group, uint32_t* Level, uint32_t* Next, int32_t* Weight) {
+                                                  uint32_t Group, uint32_t* Level, uint32_t* Next, int32_t* Weight,
+                                                  bool& OneLevel) {
   static_assert(kRunPixels % 8 == 0, "a run is whole registers of eight");
   const GXTexObjFields& F = M.Reader->Fields();
-  if (!(Log16 && F.MipMap && F.MinFilter >= GX_NEAR_MIP_NEAR))
-    return RunLevels(M, Run, Log16, Group, Level, Next, Weight);
+  const __m256i Zero = _mm256_setzero_si256(), Lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  OneLevel = true;
+  if (!(Log16 && F.MipMap && F.MinFilter >= GX_NEAR_MIP_NEAR)) {
+    // RunLevels without a mipmap: every pixel reads level 0 alone.
+    for (uint32_t I = 0; I < kRunPixels; I += 8) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Level + I), Zero);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Next + I), Zero);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Weight + I), Zero);
+    }
+    return false;
+  }
   const bool Nearest = F.MinFilter == GX_NEAR_MIP_NEAR || F.MinFilter == GX_LIN_MIP_NEAR;
   const uint32_t Count = Run.Count;
-  const __m256i Zero = _mm256_setzero_si256(), Lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i Bias = _mm256_set1_epi32(M.Bias16), Min = _mm256_set1_epi32(M.MinClamp16),
                 Max = _mm256_set1_epi32(M.Max16), Levels = _mm256_set1_epi32(int32_t(M.Levels));
-  __m256i Blends = Zero;
+  __m256i Blends = Zero, Differs = Zero, First = Zero;
   for (uint32_t I = 0; I < Count; I += 8) {
     // Only the run's own logs are read.
     const __m256i In = _mm256_cmpgt_epi32(_mm256_set1_epi32(int32_t(Count - I)), Lanes);
@@ -2270,8 +2280,11 @@ GX_SOFT_WIDE __m256i FastWrap8(__m256i X, __m256i Mask, __m256i Limit) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(Next + I), _mm256_sub_epi32(L, _mm256_cmpgt_epi32(W, Zero)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(Weight + I), W);
     Blends = _mm256_or_si256(Blends, _mm256_and_si256(W, In));
+    if (I == 0) First = _mm256_permutevar8x32_epi32(L, Zero);  // the first pixel's level in every lane
+    Differs = _mm256_or_si256(Differs, _mm256_and_si256(_mm256_xor_si256(L, First), In));
   }
   RepeatLastLevel(Count, Group, Level, Next, Weight);
+  OneLevel = _mm256_testz_si256(Differs, Differs);
   return !_mm256_testz_si256(Blends, Blends);
 }
 
@@ -2284,14 +2297,48 @@ struct QuadRead {
   __m256i Fu, Fv;
 };
 
-// PlanPair of four pixels, for a map with QuadReads. False for a coordinate that is
-// not a number.
-GX_SOFT_WIDE bool PlanQuad(const MapInfo& M, __m256d U, __m256d V, const uint32_t Level[4], QuadRead& R) {
+// The levels four pixels read, as PlanQuad's lanes: each lane's scale to the level's
+// fixed-point texels (256 / 2^Level), then its wrap, row step and level place, s
+// lanes then t lanes.
+struct QuadLevels {
+  __m256d Scale;
+  __m256i Mask, Limit, Step, Base;
+};
+
+GX_SOFT_WIDE QuadLevels LevelLanes(const MapInfo& M, const uint32_t Level[4]) {
+  QuadLevels Q;
   const __m128i Levels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Level));
-  // 256 / 2^Level of each lane, from its exponent bits.
-  const __m256d Scale = _mm256_castsi256_pd(
+  // From each lane's exponent bits.
+  Q.Scale = _mm256_castsi256_pd(
       _mm256_slli_epi64(_mm256_sub_epi64(_mm256_set1_epi64x(1023 + 8), _mm256_cvtepu32_epi64(Levels)), 52));
-  const __m256d Xu = _mm256_mul_pd(U, Scale), Xv = _mm256_mul_pd(V, Scale);
+  const bool Spread = M.SpreadLevel[0] != nullptr;
+  const int32_t* const Bases = Spread ? M.SpreadBase : M.TileBase;
+  auto StepOf = [&M, Spread](uint32_t L) { return int32_t(Spread ? M.SpreadRow[L] : M.TileRow[L] * 64); };
+  if (Level[0] == Level[1] && Level[0] == Level[2] && Level[0] == Level[3]) {
+    const uint32_t L = Level[0];
+    const MapInfo::LevelWrap& W = M.Wrap[L];
+    Q.Mask = _mm256_setr_epi32(W.Mask[0], W.Mask[0], W.Mask[0], W.Mask[0], W.Mask[2], W.Mask[2], W.Mask[2], W.Mask[2]);
+    Q.Limit = _mm256_setr_epi32(W.Limit[0], W.Limit[0], W.Limit[0], W.Limit[0], W.Limit[2], W.Limit[2], W.Limit[2],
+                                W.Limit[2]);
+    Q.Step = _mm256_set1_epi32(StepOf(L)), Q.Base = _mm256_set1_epi32(Bases[L]);
+  } else {
+    const MapInfo::LevelWrap &W0 = M.Wrap[Level[0]], &W1 = M.Wrap[Level[1]], &W2 = M.Wrap[Level[2]],
+                             &W3 = M.Wrap[Level[3]];
+    Q.Mask = _mm256_setr_epi32(W0.Mask[0], W1.Mask[0], W2.Mask[0], W3.Mask[0], W0.Mask[2], W1.Mask[2], W2.Mask[2],
+                               W3.Mask[2]);
+    Q.Limit = _mm256_setr_epi32(W0.Limit[0], W1.Limit[0], W2.Limit[0], W3.Limit[0], W0.Limit[2], W1.Limit[2],
+                                W2.Limit[2], W3.Limit[2]);
+    const __m128i Steps = _mm_setr_epi32(StepOf(Level[0]), StepOf(Level[1]), StepOf(Level[2]), StepOf(Level[3]));
+    const __m128i Places = _mm_setr_epi32(Bases[Level[0]], Bases[Level[1]], Bases[Level[2]], Bases[Level[3]]);
+    Q.Step = _mm256_set_m128i(Steps, Steps), Q.Base = _mm256_set_m128i(Places, Places);
+  }
+  return Q;
+}
+
+// PlanPair of four pixels reading levels Q, for a map with QuadReads. False for a
+// coordinate that is not a number.
+GX_SOFT_WIDE bool PlanQuad(const MapInfo& M, __m256d U, __m256d V, const QuadLevels& Q, QuadRead& R) {
+  const __m256d Xu = _mm256_mul_pd(U, Q.Scale), Xv = _mm256_mul_pd(V, Q.Scale);
   if (_mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(Xu, Xu, _CMP_UNORD_Q), _mm256_cmp_pd(Xv, Xv, _CMP_UNORD_Q))))
     return false;
   // Fixed256Pair's clamps, then the floor (exact: the clamped value is an integer's
@@ -2302,29 +2349,8 @@ GX_SOFT_WIDE bool PlanQuad(const MapInfo& M, __m256d U, __m256d V, const uint32_
   const __m256i F = _mm256_sub_epi32(_mm256_set_m128i(Fv, Fu), _mm256_set1_epi32(128));
   const __m256i Frac = _mm256_and_si256(F, _mm256_set1_epi32(255));
   R.Fv = PixelLanes16(_mm256_extracti128_si256(Frac, 1));
-  // Each lane's wrap, row step and level place: s lanes then t lanes.
-  __m256i Mask, Limit, Step, Base;
   const bool Spread = M.SpreadLevel[0] != nullptr;
-  const int32_t* const Bases = Spread ? M.SpreadBase : M.TileBase;
-  auto StepOf = [&M, Spread](uint32_t L) { return int32_t(Spread ? M.SpreadRow[L] : M.TileRow[L] * 64); };
-  if (Level[0] == Level[1] && Level[0] == Level[2] && Level[0] == Level[3]) {
-    const uint32_t L = Level[0];
-    const MapInfo::LevelWrap& W = M.Wrap[L];
-    Mask = _mm256_setr_epi32(W.Mask[0], W.Mask[0], W.Mask[0], W.Mask[0], W.Mask[2], W.Mask[2], W.Mask[2], W.Mask[2]);
-    Limit = _mm256_setr_epi32(W.Limit[0], W.Limit[0], W.Limit[0], W.Limit[0], W.Limit[2], W.Limit[2], W.Limit[2],
-                              W.Limit[2]);
-    Step = _mm256_set1_epi32(StepOf(L)), Base = _mm256_set1_epi32(Bases[L]);
-  } else {
-    const MapInfo::LevelWrap &W0 = M.Wrap[Level[0]], &W1 = M.Wrap[Level[1]], &W2 = M.Wrap[Level[2]],
-                             &W3 = M.Wrap[Level[3]];
-    Mask = _mm256_setr_epi32(W0.Mask[0], W1.Mask[0], W2.Mask[0], W3.Mask[0], W0.Mask[2], W1.Mask[2], W2.Mask[2],
-                             W3.Mask[2]);
-    Limit = _mm256_setr_epi32(W0.Limit[0], W1.Limit[0], W2.Limit[0], W3.Limit[0], W0.Limit[2], W1.Limit[2],
-                              W2.Limit[2], W3.Limit[2]);
-    const __m128i Steps = _mm_setr_epi32(StepOf(Level[0]), StepOf(Level[1]), StepOf(Level[2]), StepOf(Level[3]));
-    const __m128i Places = _mm_setr_epi32(Bases[Level[0]], Bases[Level[1]], Bases[Level[2]], Bases[Level[3]]);
-    Step = _mm256_set_m128i(Steps, Steps), Base = _mm256_set_m128i(Places, Places);
-  }
+  const __m256i Mask = Q.Mask, Limit = Q.Limit, Step = Q.Step, Base = Q.Base;
   // The texels and the next ones wrapped (every value below 2^16: the map is Small).
   const __m256i St = _mm256_srai_epi32(F, 8);
   const __m256i A = FastWrap8(St, Mask, Limit), B = FastWrap8(_mm256_add_epi32(St, _mm256_set1_epi32(1)), Mask, Limit);
@@ -2421,9 +2447,19 @@ GX_SOFT_WIDE __m256i ReadQuad(const MapInfo& M, const QuadRead& R) {
   const uint32_t Count = Run.Count;
   alignas(16) uint32_t Level[kRunPixels + 3], Next[kRunPixels + 3];
   alignas(16) int32_t Weight[kRunPixels + 3];
-  const bool Blends = RunLevelsWide(M, Run, Log16, 4, Level, Next, Weight);
+  bool OneLevel;
+  const bool Blends = RunLevelsWide(M, Run, Log16, 4, Level, Next, Weight, OneLevel);
   const PixelRun::Terms& C = Run.Coord[Coord];
   const uint32_t Quads = (Count + 3) / 4;
+  // A run that reads one level plans its lanes once: its pixels that blend read the
+  // level after it second, and those that do not read it too, by a weight of 0 (the
+  // lerp then gives the first read's value).
+  QuadLevels First{}, Second{};
+  if (OneLevel) {
+    const uint32_t L[4] = {Level[0], Level[0], Level[0], Level[0]}, L1[4] = {L[0] + 1, L[0] + 1, L[0] + 1, L[0] + 1};
+    First = LevelLanes(M, L);
+    if (Blends) Second = LevelLanes(M, L1);
+  }
   for (uint32_t J = 0; J < Quads; ++J) {
     const uint32_t I = 4 * J;
     // MakePlan's coordinates in texels of level 0 (a run's last pixel repeated past it).
@@ -2440,16 +2476,18 @@ GX_SOFT_WIDE __m256i ReadQuad(const MapInfo& M, const QuadRead& R) {
       U = _mm256_loadu_pd(Us), V = _mm256_loadu_pd(Vs);
     }
     QuadRead R;
-    if (!PlanQuad(M, U, V, Level + I, R)) return false;
-    const __m256i First = ReadQuad(M, R);
+    if (!OneLevel) First = LevelLanes(M, Level + I);
+    if (!PlanQuad(M, U, V, First, R)) return false;
+    const __m256i Texels = ReadQuad(M, R);
     if (!Blends) {
-      Out[J] = First;
+      Out[J] = Texels;
       continue;
     }
     // The second level: Fixed256 at the next level, what Fixed256Next gives.
-    if (!PlanQuad(M, U, V, Next + I, R)) return false;
+    if (!OneLevel) Second = LevelLanes(M, Next + I);
+    if (!PlanQuad(M, U, V, Second, R)) return false;
     const __m256i W = PixelLanes16(_mm_load_si128(reinterpret_cast<const __m128i*>(Weight + I)));
-    Out[J] = Lerp16x4(First, ReadQuad(M, R), W);
+    Out[J] = Lerp16x4(Texels, ReadQuad(M, R), W);
   }
   return true;
 }

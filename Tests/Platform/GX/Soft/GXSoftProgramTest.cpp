@@ -456,6 +456,19 @@ const ProgramCase kCases[] = {
        GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
      },
      true},
+    // Minified pixels below level 1 take level 1 alone, those above it blend it with
+    // level 2: runs where some pixels blend and others do not.
+    {"perspective, trilinear from level 1 up, an alpha test",
+     [](Keep& K) {
+       GXTexObj A = MipTexture(K, 32, GX_TF_RGBA8, GX_REPEAT, 41);
+       GXInitTexObjLOD(&A, GX_LIN_MIP_LIN, GX_LINEAR, 1.0f, 5.0f, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+       GXLoadTexObj(&A, GX_TEXMAP0);
+       Stage(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_MODULATE);
+       GXSetAlphaCompare(GX_GEQUAL, 110, GX_AOP_AND, GX_ALWAYS, 0);
+       GXSetZCompLoc(GX_FALSE);
+       GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+     },
+     true},
     {"perspective, decoded maps that wrap by masks, trilinear and nearest-mip",
      [](Keep& K) {
        GXTexObj A = MipTexture(K, 64, GX_TF_RGB565, GX_REPEAT, 19), B = MipTexture(K, 32, GX_TF_CMPR, GX_REPEAT, 20);
