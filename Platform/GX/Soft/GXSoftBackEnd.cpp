@@ -2592,9 +2592,9 @@ inline void WritePlain(const DrawContext& Ctx, const PixelRun& Run, const uint32
   const bool Writes = P.WritesColor && P.ColorUpdate, Blends = P.Blend == kBlendSrcAlpha;
   constexpr uint32_t Keep = 0xFFFFFFu;
   const bool* const AlphaPass = P.AlphaPass;
-  auto One = [&](uint32_t I) __attribute__((always_inline)) {
+  // Pixel I's writes, its alpha passing; One tests it first.
+  auto Write = [&](uint32_t I) __attribute__((always_inline)) {
     const uint32_t C = Rgba[I];
-    if (!AlphaPass[C >> 24]) return;
     const uint32_t Px = uint32_t(Run.Px[I]), Py = uint32_t(Run.Py[I]);
     if (DepthAfter) Ctx.Efb.DepthRow(Py)[Px] = Run.Z[I];
     if (!Writes) return;
@@ -2604,27 +2604,40 @@ inline void WritePlain(const DrawContext& Ctx, const PixelRun& Run, const uint32
     Word = Blends ? BlendWord(C, Word) : (Word & ~Keep) | (C & Keep);
     std::memcpy(Pixel, &Word, 4);
   };
+  auto One = [&](uint32_t I) __attribute__((always_inline)) {
+    if (AlphaPass[Rgba[I] >> 24]) Write(I);
+  };
   uint32_t I = 0;
 #if defined(__SSE2__)
-  if (P.AlphaAlways) {
-    // Four pixels at a time, their colours blended together: side by side on a row
-    // (as most of a run's are) their depths and kept bytes are stored together, else
-    // one by one (a run's pixels are all different, so none of the four reads what
-    // another writes).
-    const __m128i Lanes = _mm_setr_epi32(0, 1, 2, 3), KeepLanes = _mm_set1_epi32(int32_t(Keep));
-    auto Colours = [&](__m128i Dst) __attribute__((always_inline)) {
-      __m128i C = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Rgba + I));
-      if (Blends) C = BlendWords(C, Dst);
-      return _mm_or_si128(_mm_and_si128(C, KeepLanes), _mm_andnot_si128(KeepLanes, Dst));
-    };
+  // Four pixels at a time, their colours blended together: side by side on a row
+  // (as most of a run's are) their depths and kept bytes are stored together, the
+  // stored ones again where the alpha test fails, else one by one (a run's pixels are
+  // all different, so none of the four reads what another writes).
+  const __m128i Lanes = _mm_setr_epi32(0, 1, 2, 3), Bit = _mm_setr_epi32(1, 2, 4, 8);
+  const __m128i KeepLanes = _mm_set1_epi32(int32_t(Keep));
+  auto Colours = [&](__m128i Dst) __attribute__((always_inline)) {
+    __m128i C = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Rgba + I));
+    if (Blends) C = BlendWords(C, Dst);
+    return _mm_or_si128(_mm_and_si128(C, KeepLanes), _mm_andnot_si128(KeepLanes, Dst));
+  };
+  // Tested: the alpha test is read (a program whose every alpha passes skips it).
+  auto Quads = [&](auto Tested) __attribute__((always_inline)) {
     for (; I + 4 <= Run.Count; I += 4) {
+      // The pixels whose alpha passes, a bit each.
+      uint32_t Passes = 15;
+      if constexpr (decltype(Tested)::value) {
+        Passes = uint32_t(AlphaPass[Rgba[I] >> 24]) | uint32_t(AlphaPass[Rgba[I + 1] >> 24]) << 1 |
+                 uint32_t(AlphaPass[Rgba[I + 2] >> 24]) << 2 | uint32_t(AlphaPass[Rgba[I + 3] >> 24]) << 3;
+        if (!Passes) continue;
+      }
       const __m128i Px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Run.Px + I));
       const __m128i Py = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Run.Py + I));
       const __m128i Along = _mm_and_si128(_mm_cmpeq_epi32(Px, _mm_add_epi32(_mm_set1_epi32(Run.Px[I]), Lanes)),
                                           _mm_cmpeq_epi32(Py, _mm_set1_epi32(Run.Py[I])));
       if (_mm_movemask_epi8(Along) != 0xFFFF) {
-        if (!Writes) {
-          One(I), One(I + 1), One(I + 2), One(I + 3);
+        if (!Writes || Passes != 15) {
+          for (uint32_t K = 0; K < 4; ++K)
+            if (Passes >> K & 1) Write(I + K);
           continue;
         }
         uint8_t* Pixels[4];
@@ -2640,15 +2653,27 @@ inline void WritePlain(const DrawContext& Ctx, const PixelRun& Run, const uint32
         for (uint32_t K = 0; K < 4; ++K) std::memcpy(Pixels[K], Words + K, 4);
         continue;
       }
+      // The passing lanes of New, the stored ones elsewhere.
+      const __m128i Pass = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(int32_t(Passes)), Bit), Bit);
+      auto Select = [&](__m128i New, __m128i Old) __attribute__((always_inline)) {
+        return Passes == 15 ? New : _mm_or_si128(_mm_and_si128(Pass, New), _mm_andnot_si128(Pass, Old));
+      };
       const uint32_t X = uint32_t(Run.Px[I]), Y = uint32_t(Run.Py[I]);
-      if (DepthAfter)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(Ctx.Efb.DepthRow(Y) + X),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(Run.Z + I)));
+      if (DepthAfter) {
+        __m128i* const Depths = reinterpret_cast<__m128i*>(Ctx.Efb.DepthRow(Y) + X);
+        const __m128i Z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Run.Z + I));
+        _mm_storeu_si128(Depths, Select(Z, _mm_loadu_si128(Depths)));
+      }
       if (!Writes) continue;
       __m128i* const Pixels = reinterpret_cast<__m128i*>(Ctx.Efb.ColorRow(Y) + size_t(X) * 4);
-      _mm_storeu_si128(Pixels, Colours(_mm_loadu_si128(Pixels)));
+      const __m128i Old = _mm_loadu_si128(Pixels);
+      _mm_storeu_si128(Pixels, Select(Colours(Old), Old));
     }
-  }
+  };
+  if (P.AlphaAlways)
+    Quads(std::false_type());
+  else
+    Quads(std::true_type());
 #endif
   for (; I < Run.Count; ++I) One(I);
 }

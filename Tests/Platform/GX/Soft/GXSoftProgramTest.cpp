@@ -213,6 +213,14 @@ const ProgramCase kCases[] = {
        GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
      }},
+    {"trilinear, source-alpha blend after an alpha test, depth before texturing with update",
+     [](Keep& K) {
+       OneMap(K, 40);
+       GXSetAlphaCompare(GX_LESS, 170, GX_AOP_OR, GX_GREATER, 240);
+       GXSetZCompLoc(GX_TRUE);
+       GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+       GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+     }},
     {"trilinear, source-alpha blend, every alpha passing, depth after texturing with update",
      [](Keep& K) {
        OneMap(K, 37);
