@@ -2834,6 +2834,20 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
 #endif
 
 #if defined(GX_SOFT_AVX2)
+// RasLanes of pixels I ... I + 3 as a register of ShadeRunChainWide: their colours
+// (both channels, together in the run) in one load, the channel's words picked, each
+// one's bytes put in the lanes' order and widened; zero past the run.
+GX_SOFT_WIDE __m256i RasQuad(const PixelRun& Run, uint32_t I, uint32_t Channel) {
+  static_assert(sizeof(Run.Ras[0]) == 8 && kRunPixels % 4 == 0, "four pixels' colours are 32 bytes of the run");
+  const __m256i Both = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Run.Ras[I]));
+  const __m256i Pick = _mm256_add_epi32(_mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6), _mm256_set1_epi32(int32_t(Channel)));
+  const __m128i Words = _mm_and_si128(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(Both, Pick)),
+                                      _mm_cmpgt_epi32(_mm_set1_epi32(int32_t(Run.Count - I)), _mm_setr_epi32(0, 1, 2, 3)));
+  // Bytes red, green, blue, alpha as alpha, green, red, blue.
+  const __m128i Order = _mm_setr_epi8(3, 1, 0, 2, 7, 5, 4, 6, 11, 9, 8, 10, 15, 13, 12, 14);
+  return _mm256_cvtepu8_epi16(_mm_shuffle_epi8(Words, Order));
+}
+
 // ShadeRunChain four pixels to a register (pixels 4 J ... 4 J + 3 in register J, the
 // 16-bit lanes of each as in the pairs): the same steps, the same values.
 [[gnu::target("avx2")]] void ShadeRunChainWide(const DrawContext& Ctx, SpanState& Span) {
@@ -2875,10 +2889,7 @@ void ShadeRunChain(const DrawContext& Ctx, SpanState& Span) {
           T[K] = I + K < Count && ReadsTex ? ReadLanes(M, Plans[I + K], Where[I + K]) : _mm_setzero_si128();
         Tex = _mm256_set_m128i(_mm_packs_epi32(T[2], T[3]), _mm_packs_epi32(T[0], T[1]));
       }
-      const __m256i Ras =
-          L.ReadsRas ? _mm256_set_m128i(_mm_packs_epi32(RasLanes(Run, I + 2, Channel), RasLanes(Run, I + 3, Channel)),
-                                        _mm_packs_epi32(RasLanes(Run, I, Channel), RasLanes(Run, I + 1, Channel)))
-                     : Zero;
+      const __m256i Ras = L.ReadsRas ? RasQuad(Run, I, Channel) : Zero;
       U16x16 Register = U16x16(Prev[J]);
       RunChainStage<U16x16, S16x16>(L, L.Wide, U16x16(Tex), U16x16(Ras), Register);
       Prev[J] = __m256i(Register);
