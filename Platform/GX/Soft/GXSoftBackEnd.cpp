@@ -1498,8 +1498,10 @@ struct LodCache {
 // A run of a span's pixels that passed the depth test, shaded together: each step
 // runs over the whole run before the next (plain loops over independent pixels
 // that the processor, and the compiler, keep side by side), each pixel's
-// arithmetic the same as it would be alone.
-constexpr uint32_t kRunPixels = 16;
+// arithmetic the same as it would be alone. The work done once a run (its levels,
+// plans and stage set-up) is shared by up to 64 pixels of a long span; a small
+// triangle's run is shaded when its rows are done, however few its pixels.
+constexpr uint32_t kRunPixels = 64;
 // Room past a full run for the pixels of a group that joined it together (at most
 // eight), moved to the front once the run is shaded (FlushFullRun).
 constexpr uint32_t kRunSlack = 8;
@@ -2247,7 +2249,7 @@ GX_SOFT_WIDE __m256i FastWrap8(__m256i X, __m256i Mask, __m256i Limit) {
   OneLevel = true;
   if (!(Log16 && F.MipMap && F.MinFilter >= GX_NEAR_MIP_NEAR)) {
     // RunLevels without a mipmap: every pixel reads level 0 alone.
-    for (uint32_t I = 0; I < kRunPixels; I += 8) {
+    for (uint32_t I = 0; I < Run.Count; I += 8) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(Level + I), Zero);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(Next + I), Zero);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(Weight + I), Zero);
