@@ -3218,6 +3218,62 @@ inline int64_t FloorDiv(int64_t N, int64_t D, int64_t& Rem) {
   return Q;
 }
 
+// The planes of a triangle's depth, 1/w and live attributes, each PlaneBasis::Make's
+// of its vertices' values. Pairs: two planes at a time, their Dx and Dy in the four
+// lanes of one register (the same sums lane by lane, one division for both).
+template <bool Pairs>
+[[gnu::always_inline]] inline void MakePlanesIn(const PlaneBasis& Basis, const ScreenVertex& A, const ScreenVertex& B,
+                                                const ScreenVertex& C, uint32_t Attrs, TriangleSetup& T) {
+  uint32_t Live = Attrs;
+  if constexpr (Pairs) {
+#if defined(GX_SOFT_AVX2)
+    using V2Double = double __attribute__((vector_size(16)));
+    const V4Double Mx = {Basis.Y2, Basis.X1, Basis.Y2, Basis.X1}, My = {Basis.Y1, Basis.X2, Basis.Y1, Basis.X2};
+    const V4Double Det = {Basis.Det, Basis.Det, Basis.Det, Basis.Det};
+    const auto Two = [&](double J0, double J1, double J2, double K0, double K1, double K2, Plane& Pj, Plane& Pk) {
+      // A1 - A0, A2 - A0 of each, and the two swapped.
+      const V4Double D = V4Double{J1, J2, K1, K2} - V4Double{J0, J0, K0, K0};
+      const V4Double Swapped = __builtin_shufflevector(D, D, 1, 0, 3, 2);
+      const V4Double G = (D * Mx - Swapped * My) / Det;
+      const V2Double Dx = {G[0], G[2]}, Dy = {G[1], G[3]};
+      const V2Double V0 = V2Double{J0, K0} - Dx * Basis.X0 - Dy * Basis.Y0;
+      Pj = {V0[0], G[0], G[1]};
+      Pk = {V0[1], G[2], G[3]};
+    };
+    Two(A.Z, B.Z, C.Z, A.InvW, B.InvW, C.InvW, T.Z, T.InvW);
+    for (; Live & (Live - 1); Live &= Live - 1) {
+      const uint32_t I = uint32_t(__builtin_ctz(Live));
+      Live &= Live - 1;
+      const uint32_t K = uint32_t(__builtin_ctz(Live));
+      Two(A.AttrW[I], B.AttrW[I], C.AttrW[I], A.AttrW[K], B.AttrW[K], C.AttrW[K], T.Attr[I], T.Attr[K]);
+    }
+#endif
+  } else {
+    T.Z = Basis.Make(A.Z, B.Z, C.Z);
+    T.InvW = Basis.Make(A.InvW, B.InvW, C.InvW);
+  }
+  for (; Live; Live &= Live - 1) {
+    const uint32_t I = uint32_t(__builtin_ctz(Live));
+    T.Attr[I] = Basis.Make(A.AttrW[I], B.AttrW[I], C.AttrW[I]);
+  }
+}
+
+#if defined(GX_SOFT_AVX2)
+[[gnu::target("avx2")]] void MakePlanesWide(const PlaneBasis& Basis, const ScreenVertex& A, const ScreenVertex& B,
+                                            const ScreenVertex& C, uint32_t Attrs, TriangleSetup& T) {
+  MakePlanesIn<true>(Basis, A, B, C, Attrs, T);
+}
+#endif
+
+// Only the planes the state's pixels read (the span loop reads fewer).
+void MakePlanes(const DrawContext& Ctx, const PlaneBasis& Basis, const ScreenVertex& A, const ScreenVertex& B,
+                const ScreenVertex& C, TriangleSetup& T) {
+#if defined(GX_SOFT_AVX2)
+  if (Ctx.Wide) return MakePlanesWide(Basis, A, B, C, Ctx.Attrs, T);
+#endif
+  MakePlanesIn<false>(Basis, A, B, C, Ctx.Attrs, T);
+}
+
 void PrepareTriangle(const DrawContext& Ctx, const ScreenVertex& A, const ScreenVertex& B0, const ScreenVertex& C0,
                      bool Cull) {
   const int64_t Area = Edge(A, B0, C0.X16, C0.Y16);
@@ -3244,13 +3300,7 @@ void PrepareTriangle(const DrawContext& Ctx, const ScreenVertex& A, const Screen
   PreparedTriangle& P = Ctx.Triangles->Add(Y0, Y1);
   P.X0 = X0, P.X1 = X1, P.Y0 = Y0, P.Y1 = Y1;
   const PlaneBasis Basis(V);
-  P.T.Z = Basis.Make(A.Z, B.Z, C.Z);
-  P.T.InvW = Basis.Make(A.InvW, B.InvW, C.InvW);
-  // Only the planes the state's pixels read (the span loop reads fewer).
-  for (uint32_t Live = Ctx.Attrs; Live; Live &= Live - 1) {
-    const uint32_t I = uint32_t(__builtin_ctz(Live));
-    P.T.Attr[I] = Basis.Make(A.AttrW[I], B.AttrW[I], C.AttrW[I]);
-  }
+  MakePlanes(Ctx, Basis, A, B, C, P.T);
   const ScreenVertex* const From[3] = {&B, &C, &A};
   const ScreenVertex* const To[3] = {&C, &A, &B};
   for (uint32_t I = 0; I < 3; ++I) {

@@ -128,6 +128,28 @@ void TwoMapsWithoutLod(Keep& K, GXTexFilter MagFilter) {
   GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
 }
 
+// Both colour channels and Coords coordinates (2 or 3), each read by a stage: the
+// second coordinate generated from the first with its own q, the third scaled. A
+// triangle's planes, two colours' eight, each coordinate's three, depth and 1/w, are
+// an even count with two coordinates and an odd one with three (set up two at a time
+// in the wide form, the odd one alone).
+void ManyPlanes(Keep& K, uint32_t Coords) {
+  TwoChannels(K, 21, {70, 160, 220, 120});
+  GXTexObj B = MipTexture(K, 32, GX_TF_RGBA8, GX_MIRROR, 22), C = MipTexture(K, 16, GX_TF_RGBA8, GX_REPEAT, 23);
+  GXLoadTexObj(&B, GX_TEXMAP1), GXLoadTexObj(&C, GX_TEXMAP2);
+  Mtx Q = {{1.5f, 0.25f, 0, 0.1f}, {-0.5f, 1.25f, 0, 0}, {0.2f, 0.1f, 1, 0}}, S = {{3, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 1, 0}};
+  GXLoadTexMtxImm(Q, GX_TEXMTX1, GX_MTX3x4);
+  GXLoadTexMtxImm(S, GX_TEXMTX2, GX_MTX3x4);
+  GXSetNumTexGens(uint8_t(Coords));
+  GXSetTexCoordGen(GX_TEXCOORD1, GX_TG_MTX3x4, GX_TG_TEX0, GX_TEXMTX1);
+  GXSetTexCoordGen(GX_TEXCOORD2, GX_TG_MTX3x4, GX_TG_TEX0, GX_TEXMTX2);
+  Stage(GX_TEVSTAGE1, GX_TEXCOORD1, GX_TEXMAP1, GX_MODULATE);
+  GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD1, GX_TEXMAP1, GX_COLOR1A1);
+  if (Coords == 3) Stage(GX_TEVSTAGE2, GX_TEXCOORD2, GX_TEXMAP2, GX_MODULATE);
+  GXSetNumTevStages(uint8_t(Coords));
+  GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+}
+
 const ProgramCase kCases[] = {
     {"rgba8 trilinear, three maps of one shape modulated, blended",
      [](Keep& K) {
@@ -447,6 +469,8 @@ const ProgramCase kCases[] = {
        GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
        GXSetNumTevStages(2);
      }},
+    {"perspective, two channels and two coordinates, one with its own q", [](Keep& K) { ManyPlanes(K, 2); }, true},
+    {"perspective, two channels and three coordinates, one with its own q", [](Keep& K) { ManyPlanes(K, 3); }, true},
     {"perspective, trilinear, blended",
      [](Keep& K) {
        GXTexObj A = MipTexture(K, 32, GX_TF_RGBA8, GX_REPEAT, 15), B = MipTexture(K, 32, GX_TF_RGBA8, GX_MIRROR, 16);
