@@ -1889,31 +1889,32 @@ template <class Lanes>
         continue;
       }
       // Each lane's step (LodFromProducts: a valid lane's square has its exponent in
-      // range), its mantissa's band found by compares of all lanes at once
-      // (GXSoftLodSteps::FastBands), the last found kept with its bounds; the rare
-      // lane without one takes the quotients'.
+      // range), the last found kept with its bounds; the rare lane without one takes
+      // the quotients'. The bands' bounds (GXSoftLodSteps::FastBands') lie in order,
+      // Lo[0] < Hi[0] < Lo[1] < ... < Hi[7], and a mantissa passes a first run of
+      // them (M > Lo[J], M >= Hi[J]), counted by compares of all lanes at once: one
+      // inside band J's bounds passes 2 J + 1, and an even count is no band's inside
+      // (within the margin of a step).
       const Lanes Mant = MantissaLanes(Sq);
-      Lanes J = Zero, Lo = Lanes::All(Bands.Lo[0]), Hi = Lanes::All(Bands.Hi[0]);
-      for (uint32_t K = 1; K < Bands.kCount; ++K) {
-        const auto Above = Ge(Mant, Lanes::All(Bands.Step[K]));
-        J = Select(Above, Lanes::All(K), J);
-        Lo = Select(Above, Lanes::All(Bands.Lo[K]), Lo), Hi = Select(Above, Lanes::All(Bands.Hi[K]), Hi);
-      }
-      const uint32_t Found = (Gt(Mant, Lo) & Lt(Mant, Hi)).Bits() & Valid & All;
-      int32_t Js[L];
-      TruncTo(J, Js);
-      for (uint32_t K = I; K < I + Here; ++K) {
+      Lanes Passed = Zero;
+      for (uint32_t K = 0; K < Bands.kCount; ++K)
+        Passed = Passed + Select(Gt(Mant, Lanes::All(Bands.Lo[K])), One, Zero) +
+                 Select(Ge(Mant, Lanes::All(Bands.Hi[K])), One, Zero);
+      int32_t Count[L];
+      TruncTo(Passed, Count);
+      uint32_t Found = 0;
+      for (uint32_t J = 0; J < Here; ++J) {
         uint64_t Bits;
-        std::memcpy(&Bits, Squared + K, sizeof Bits);
-        Log16[K] = std::max(-1024, (int32_t(Bits >> 52) - 1023) * 8 + Js[K - I]);
+        std::memcpy(&Bits, Squared + I + J, sizeof Bits);
+        Log16[I + J] = std::max(-1024, (int32_t(Bits >> 52) - 1023) * 8 + (Count[J] >> 1));
+        Found |= uint32_t(Count[J] & 1) << J;
       }
+      Found &= Valid;
       if (Found) {
-        const uint32_t Last = 31 - uint32_t(__builtin_clz(Found));
-        double Los[L], His[L];
-        Lo.Store(Los), Hi.Store(His);
+        const uint32_t Last = 31 - uint32_t(__builtin_clz(Found)), Band = uint32_t(Count[Last] >> 1);
         uint64_t LastBits;
         std::memcpy(&LastBits, Squared + I + Last, sizeof LastBits);
-        GXSoftLodSteps::FastRange(LastBits, Los[Last], His[Last], Range);
+        GXSoftLodSteps::FastRange(LastBits, Bands.Lo[Band], Bands.Hi[Band], Range);
         Step = Log16[I + Last];
       }
       for (uint32_t Miss = ~Found & All; Miss; Miss &= Miss - 1) {

@@ -703,6 +703,74 @@ TEST_F(GXSoftProgramTest, TexelsPerPixelOnLevelOfDetailStepsGiveTheGeneralPathsI
     }
 }
 
+// Quads facing the viewer in perspective, at depths 3 2^k (1/w inexact, q and 1/w
+// flat across each), whose texels per pixel (on a 32-texel map) are powers of two,
+// 1/2 to 4, along x and y alike or not: their squared derivatives, taken through
+// 1/w and 1 / q^2, lie a few units in the last place off a level-of-detail step, on
+// either side, where the quotients decide. Each draws as the general path draws it,
+// with and without edge LOD, in both forms of the pixel loops.
+TEST_F(GXSoftProgramTest, TexelsPerPixelNearLevelOfDetailStepsInPerspectiveGiveTheGeneralPathsImage) {
+  const auto Draw = [] {
+    GXEmbeddedFrameBuffer& Efb = GXGetEmbeddedFrameBuffer();
+    for (uint32_t Y = 0; Y < kY0 + kSize + 8; ++Y)
+      for (uint32_t X = 0; X < kX0 + kSize + 8; ++X) {
+        Efb.SetColor(X, Y, {uint8_t(X * 3), uint8_t(Y * 5), uint8_t((X ^ Y) * 7), uint8_t(X + Y)});
+        Efb.SetDepth(X, Y, 0x400000 + ((X * 7919 + Y * 104729) % 0x800000));
+      }
+    const float Steps[] = {0.5f, 1, 2, 4}, Depths[] = {1.5f, 3, 6, 12}, Qs[] = {3, 5, 7, 11};
+    uint32_t N = 0;
+    for (const float Along : Steps)
+      for (const float Down : Steps) {
+        // 16 pixels a side at (P, Q) pixels from the view's corner (its centre 48
+        // pixels in): eye x = w (P / 48 - 1), every value exact.
+        const float W = Depths[(N + N / 4) % 4], Side = W / 3;
+        const float X = W * (float(4 + 22 * int32_t(N % 4)) - 48) / 48, Y = W * (48 - float(4 + 22 * int32_t(N / 4))) / 48;
+        const float S = float(N % 7) / 8, T = float(N % 3) / 4, Ds = Along / 2, Dt = Down / 2;
+        const GXColor C = {uint8_t(120 + N * 5), uint8_t(250 - N * 6), uint8_t(60 + N * 7), uint8_t(140 + N * 4)};
+        // Coordinate 0 as (q s, q t, q): the same s/q and t/q, through q/w.
+        const float Q = Qs[N / 4];
+        const Mtx M = {{Q, 0, 0, 0}, {0, Q, 0, 0}, {0, 0, Q, 0}};
+        GXLoadTexMtxImm(M, GX_TEXMTX3, GX_MTX3x4);
+        GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX3x4, GX_TG_TEX0, GX_TEXMTX3);
+        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+        GXSoftVertex(X, Y, -W, C, S, T);
+        GXSoftVertex(X + Side, Y, -W, C, S + Ds, T);
+        GXSoftVertex(X + Side, Y - Side, -W, C, S + Ds, T + Dt);
+        GXSoftVertex(X, Y - Side, -W, C, S, T + Dt);
+        GXEnd();
+        ++N;
+      }
+    std::vector<uint32_t> Image;
+    for (uint32_t Y = 0; Y < kY0 + kSize + 8; ++Y)
+      for (uint32_t X = 0; X < kX0 + kSize + 8; ++X) {
+        const GXColor C = Efb.GetColor(X, Y);
+        Image.push_back(uint32_t(C.r) << 24 | uint32_t(C.g) << 16 | uint32_t(C.b) << 8 | C.a);
+        Image.push_back(Efb.GetDepth(X, Y));
+      }
+    return Image;
+  };
+  for (const ProgramCase& C : kCases)
+    for (const GXBool EdgeLod : {GX_FALSE, GX_TRUE}) {
+      if (!C.Perspective) continue;
+      SetUp();
+      Keep Textures;
+      SetCase(C, Textures);
+      if (EdgeLod) {
+        // Map 0 again, its level of detail taken from the longer edge.
+        GXTexObj A = MipTexture(Textures, 32, GX_TF_RGBA8, GX_REPEAT, 7);
+        GXInitTexObjLOD(&A, GX_LIN_MIP_LIN, GX_LINEAR, 0, 5, 0, GX_FALSE, GX_TRUE, GX_ANISO_1);
+        GXLoadTexObj(&A, GX_TEXMAP0);
+      }
+      GXSoftUsePixelPrograms(false);
+      const std::vector<uint32_t> General = Draw();
+      GXSoftUsePixelPrograms(true);
+      for (const bool Wide : {false, true}) {
+        GXSoftUseWideVectors(Wide);
+        EXPECT_TRUE(Draw() == General) << C.Name << (EdgeLod ? ", edge LOD" : "") << (Wide ? ", wide" : "");
+      }
+    }
+}
+
 // A map of another format read in place is decoded at each draw from its
 // texels as they are then: a change between draws shows in the next.
 TEST_F(GXSoftProgramTest, AMapRewrittenBetweenDrawsIsReadAsItIsAtTheNextDraw) {
