@@ -3318,41 +3318,46 @@ void PrepareTriangle(const DrawContext& Ctx, const ScreenVertex& A, const Screen
 // Rasterises the rows [RowBegin, RowEnd] of a prepared triangle: per row, the span
 // between its edges, shaded as one run.
 void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBegin, int32_t RowEnd, SpanState& Span) {
-  const int32_t First = std::max(RowBegin, P.Y0), Last = std::min(RowEnd, P.Y1);
+  int64_t First = std::max(RowBegin, P.Y0), Last = std::min(RowEnd, P.Y1);
+  // A horizontal edge keeps whole rows, those on its inner side: with t = 16 Py + 8 -
+  // Y, Dx t + Bias >= 0 (Bias 0 or -1, |Dx| at least 1) holds just where t + Bias >= 0
+  // for Dx > 0, and -t + Bias >= 0 for Dx < 0.
+  for (const EdgeFn& E : P.E) {
+    if (E.Dy != 0) continue;
+    if (E.Dx > 0) First = std::max(First, -((E.Bias + 8 - E.Y) >> 4));  // ceil((Y - 8 - Bias) / 16)
+    else Last = std::min(Last, (E.Y - 8 + E.Bias) >> 4);                // floor((Y - 8 + Bias) / 16)
+  }
   if (First > Last) return;
   // Each sloped edge's bound floor(R / |Dy|) on the first row, as quotient and
-  // remainder, then stepped row by row.
-  int64_t Q[3] = {}, Rem[3] = {};
-  const int64_t Cy0 = int64_t(First) * 16 + 8;
+  // remainder, then stepped row by row; a horizontal edge's stays 0 (its remainder
+  // never reaches its divisor of 1).
+  int64_t Q[3] = {}, Rem[3] = {}, Divisor[3];
+  bool Right[3], Left[3];
+  const int64_t Cy0 = First * 16 + 8;
   for (uint32_t I = 0; I < 3; ++I) {
     const EdgeFn& E = P.E[I];
+    Right[I] = E.Dy > 0, Left[I] = E.Dy < 0;
+    Divisor[I] = E.Dy > 0 ? E.Dy : E.Dy < 0 ? -E.Dy : 1;
     if (E.Dy == 0) continue;
-    const int64_t R = E.Dx * (Cy0 - E.Y) + E.Bias + E.Dy * E.X, A = E.Dy > 0 ? E.Dy : -E.Dy;
-    Q[I] = FloorDiv(R, A, Rem[I]);
+    Q[I] = FloorDiv(E.Dx * (Cy0 - E.Y) + E.Bias + E.Dy * E.X, Divisor[I], Rem[I]);
   }
   const bool Spans = Ctx.Program->Fast && Settings().PixelPrograms;
   // Rows go in groups: a group's bounds first, fetching each row's depth meanwhile,
   // then its spans.
   constexpr int32_t kGroup = 16;
   int32_t RowLo[kGroup], RowHi[kGroup];
-  for (int32_t Py0 = First; Py0 <= Last; Py0 += kGroup) {
-    const int32_t Rows = std::min(kGroup, Last - Py0 + 1);
+  for (int32_t Py0 = int32_t(First); Py0 <= Last; Py0 += kGroup) {
+    const int32_t Rows = int32_t(std::min<int64_t>(kGroup, Last - Py0 + 1));
     for (int32_t R = 0; R < Rows; ++R) {
       const int32_t Py = Py0 + R;
       int64_t Lo = P.X0, Hi = P.X1;
       for (uint32_t I = 0; I < 3; ++I) {
         // Inside: Dy Cx <= R. A horizontal edge bounds nothing along the row.
-        const EdgeFn& E = P.E[I];
-        if (E.Dy == 0) {
-          if (E.Dx * (int64_t(Py) * 16 + 8 - E.Y) + E.Bias < 0) Hi = Lo - 1;
-        } else if (E.Dy > 0) {
-          // Cx <= floor(R / Dy) = F, so 16 Px <= F - 8: Px <= floor((F - 8) / 16).
-          Hi = std::min(Hi, (Q[I] - 8) >> 4);  // >> 4: floor of / 16
-        } else {
-          // Cx >= ceil(R / Dy) = M = -floor(R / |Dy|), so Px >= ceil((M - 8) / 16) =
-          // -floor((8 - M) / 16).
-          Lo = std::max(Lo, -((8 + Q[I]) >> 4));
-        }
+        // Dy > 0: Cx <= floor(R / Dy) = F, so 16 Px <= F - 8: Px <= floor((F - 8) / 16).
+        Hi = std::min(Hi, Right[I] ? (Q[I] - 8) >> 4 : Hi);  // >> 4: floor of / 16
+        // Dy < 0: Cx >= ceil(R / Dy) = M = -floor(R / |Dy|), so Px >= ceil((M - 8) / 16)
+        // = -floor((8 - M) / 16).
+        Lo = std::max(Lo, Left[I] ? -((8 + Q[I]) >> 4) : Lo);
       }
       // Each edge keeps a half-line of the row, exactly: the pixels inside all three
       // are the run between the bounds.
@@ -3367,12 +3372,10 @@ void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBe
       if (Py == Last) break;
       for (uint32_t I = 0; I < 3; ++I) {
         const EdgeFn& E = P.E[I];
-        if (E.Dy == 0) continue;
-        const int64_t A = E.Dy > 0 ? E.Dy : -E.Dy;
         Q[I] += E.StepQ, Rem[I] += E.StepR;
         // The carry without a branch (it follows the edge's slope, not a pattern).
-        const int64_t Carry = int64_t(Rem[I] >= A);
-        Rem[I] -= A & -Carry, Q[I] += Carry;
+        const int64_t Carry = int64_t(Rem[I] >= Divisor[I]);
+        Rem[I] -= Divisor[I] & -Carry, Q[I] += Carry;
       }
     }
     for (int32_t R = 0; R < Rows; ++R) {

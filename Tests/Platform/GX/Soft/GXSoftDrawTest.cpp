@@ -20,6 +20,25 @@ TEST_F(GXSoftTest, RectangleOnPixelCentresCoversTopAndLeftOnly) {
     }
 }
 
+// Rectangles whose top and bottom edges lie at every sixteenth of a pixel, drawn in
+// both windings: a row is drawn where its pixel centres lie between them, on the top
+// edge and not on the bottom one.
+TEST_F(GXSoftTest, HorizontalEdgesAtEverySixteenthKeepTheRowsWhoseCentresTheyEnclose) {
+  for (uint32_t Top = 0; Top < 16; ++Top)
+    for (uint32_t Bottom = 0; Bottom < 16; ++Bottom)
+      for (const bool Clockwise : {true, false}) {
+        ClearEfb({0, 0, 0, 0}, 0xFFFFFF);
+        const float Y0 = 10 + float(Top) / 16, Y1 = 13 + float(Bottom) / 16;
+        DrawQuad(Clockwise ? 10.0f : 14.0f, Y0, Clockwise ? 14.0f : 10.0f, Y1, -0.5f, {255, 255, 255, 255});
+        for (uint32_t Y = 8; Y < 16; ++Y)
+          for (uint32_t X = 8; X < 16; ++X) {
+            const bool Inside = X >= 10 && X <= 13 && Y0 <= float(Y) + 0.5f && float(Y) + 0.5f < Y1;
+            EXPECT_EQ(EfbPixel(X, Y).r, Inside ? 255 : 0)
+                << X << ", " << Y << ": edges at " << Y0 << " and " << Y1 << (Clockwise ? "" : ", counter-clockwise");
+          }
+      }
+}
+
 TEST_F(GXSoftTest, SharedEdgesAreDrawnOnce) {
   GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
   GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
