@@ -3292,10 +3292,14 @@ void PrepareTriangle(const DrawContext& Ctx, const ScreenVertex& A, const Screen
 
   const int64_t MinX = std::min({A.X16, B.X16, C.X16}), MaxX = std::max({A.X16, B.X16, C.X16});
   const int64_t MinY = std::min({A.Y16, B.Y16, C.Y16}), MaxY = std::max({A.Y16, B.Y16, C.Y16});
-  const int32_t X0 = int32_t(std::max<int64_t>(Ctx.ClipLeft, (MinX - 8) >> 4));
-  const int32_t X1 = int32_t(std::min<int64_t>(Ctx.ClipRight - 1, (MaxX + 8) >> 4));
-  const int32_t Y0 = int32_t(std::max<int64_t>(Ctx.ClipTop, (MinY - 8) >> 4));
-  const int32_t Y1 = int32_t(std::min<int64_t>(Ctx.ClipBottom - 1, (MaxY + 8) >> 4));
+  // The pixels whose centres (16 P + 8) lie in the vertices' box, the only ones an
+  // edge test can keep (a centre inside all three edges is inside the triangle):
+  // from ceil((Min - 8) / 16) to floor((Max - 8) / 16). A triangle between the
+  // centres has none.
+  const int32_t X0 = int32_t(std::max<int64_t>(Ctx.ClipLeft, -((8 - MinX) >> 4)));
+  const int32_t X1 = int32_t(std::min<int64_t>(Ctx.ClipRight - 1, (MaxX - 8) >> 4));
+  const int32_t Y0 = int32_t(std::max<int64_t>(Ctx.ClipTop, -((8 - MinY) >> 4)));
+  const int32_t Y1 = int32_t(std::min<int64_t>(Ctx.ClipBottom - 1, (MaxY - 8) >> 4));
   if (X0 > X1 || Y0 > Y1) return;
 
   PreparedTriangle& P = Ctx.Triangles->Add(Y0, Y1);
