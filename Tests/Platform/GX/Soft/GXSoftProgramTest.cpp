@@ -45,13 +45,30 @@ struct ProgramCase {
 // A frame buffer of varied colour, alpha and depth under the region, then the scene:
 // a large quad with wrapping coordinates, a minified triangle reaching the smaller
 // levels, and a thin triangle of changing colours.
-std::vector<uint32_t> DrawScene(bool Perspective, bool Draw = true) {
+void FillRegion() {
   GXEmbeddedFrameBuffer& Efb = GXGetEmbeddedFrameBuffer();
   for (uint32_t Y = 0; Y < kY0 + kSize + 8; ++Y)
     for (uint32_t X = 0; X < kX0 + kSize + 8; ++X) {
       Efb.SetColor(X, Y, {uint8_t(X * 3), uint8_t(Y * 5), uint8_t((X ^ Y) * 7), uint8_t(X + Y)});
       Efb.SetDepth(X, Y, 0x400000 + ((X * 7919 + Y * 104729) % 0x800000));
     }
+}
+
+// The region's colours and depths, two words a pixel.
+std::vector<uint32_t> ReadRegion() {
+  const GXEmbeddedFrameBuffer& Efb = GXGetEmbeddedFrameBuffer();
+  std::vector<uint32_t> Image;
+  for (uint32_t Y = 0; Y < kY0 + kSize + 8; ++Y)
+    for (uint32_t X = 0; X < kX0 + kSize + 8; ++X) {
+      const GXColor C = Efb.GetColor(X, Y);
+      Image.push_back(uint32_t(C.r) << 24 | uint32_t(C.g) << 16 | uint32_t(C.b) << 8 | C.a);
+      Image.push_back(Efb.GetDepth(X, Y));
+    }
+  return Image;
+}
+
+std::vector<uint32_t> DrawScene(bool Perspective, bool Draw = true) {
+  FillRegion();
   if (!Draw) {
   } else if (Perspective) {
     // A floor seen at an angle: q and 1/w change across it.
@@ -77,14 +94,7 @@ std::vector<uint32_t> DrawScene(bool Perspective, bool Draw = true) {
     GXSoftVertex(kX0 + 68.0f, kY0 + 91.0f, -0.5f, {0, 0, 255, 140}, 0.2f, 0.8f);
     GXEnd();
   }
-  std::vector<uint32_t> Image;
-  for (uint32_t Y = 0; Y < kY0 + kSize + 8; ++Y)
-    for (uint32_t X = 0; X < kX0 + kSize + 8; ++X) {
-      const GXColor C = Efb.GetColor(X, Y);
-      Image.push_back(uint32_t(C.r) << 24 | uint32_t(C.g) << 16 | uint32_t(C.b) << 8 | C.a);
-      Image.push_back(Efb.GetDepth(X, Y));
-    }
-  return Image;
+  return ReadRegion();
 }
 
 using Keep = std::vector<std::vector<uint8_t>>;
@@ -508,6 +518,7 @@ protected:
     GXSoftUseWideVectors(true);
     GXSoftTest::TearDown();
   }
+  void ExpectSceneAsTheGeneralPathDrawsIt(bool Perspective, const std::function<void()>& Scene);
 };
 
 // A case's state, and its projection where it is seen in perspective.
@@ -638,19 +649,44 @@ TEST_F(GXSoftProgramTest, SpansEndingAtTheFrameBuffersLastPixelGiveTheGeneralPat
     }
 }
 
+// Draws Scene over the varied frame buffer for each case of the table with the same
+// projection, with and without edge LOD, and expects the general path's image from
+// both forms of the pixel loops.
+void GXSoftProgramTest::ExpectSceneAsTheGeneralPathDrawsIt(bool Perspective, const std::function<void()>& Scene) {
+  const auto Draw = [&] {
+    FillRegion();
+    Scene();
+    return ReadRegion();
+  };
+  for (const ProgramCase& C : kCases)
+    for (const GXBool EdgeLod : {GX_FALSE, GX_TRUE}) {
+      if (C.Perspective != Perspective) continue;
+      SetUp();
+      Keep Textures;
+      SetCase(C, Textures);
+      if (EdgeLod) {
+        // Map 0 again, its level of detail taken from the longer edge.
+        GXTexObj A = MipTexture(Textures, 32, GX_TF_RGBA8, GX_REPEAT, 7);
+        GXInitTexObjLOD(&A, GX_LIN_MIP_LIN, GX_LINEAR, 0, 5, 0, GX_FALSE, GX_TRUE, GX_ANISO_1);
+        GXLoadTexObj(&A, GX_TEXMAP0);
+      }
+      GXSoftUsePixelPrograms(false);
+      const std::vector<uint32_t> General = Draw();
+      GXSoftUsePixelPrograms(true);
+      for (const bool Wide : {false, true}) {
+        GXSoftUseWideVectors(Wide);
+        EXPECT_TRUE(Draw() == General) << C.Name << (EdgeLod ? ", edge LOD" : "") << (Wide ? ", wide" : "");
+      }
+    }
+}
+
 // Small triangles without perspective whose texels per pixel (on a 32-texel map) are
 // powers of two, 1/2 to 8, along x and y alike or not: their squared derivatives lie
 // on level-of-detail steps, or just off them where one side's step differs, and
 // overlap so that runs mix them. Each draws as the general path draws it, with and
 // without edge LOD, in both forms of the pixel loops.
 TEST_F(GXSoftProgramTest, TexelsPerPixelOnLevelOfDetailStepsGiveTheGeneralPathsImage) {
-  const auto Draw = [] {
-    GXEmbeddedFrameBuffer& Efb = GXGetEmbeddedFrameBuffer();
-    for (uint32_t Y = 0; Y < kY0 + kSize + 8; ++Y)
-      for (uint32_t X = 0; X < kX0 + kSize + 8; ++X) {
-        Efb.SetColor(X, Y, {uint8_t(X * 3), uint8_t(Y * 5), uint8_t((X ^ Y) * 7), uint8_t(X + Y)});
-        Efb.SetDepth(X, Y, 0x400000 + ((X * 7919 + Y * 104729) % 0x800000));
-      }
+  ExpectSceneAsTheGeneralPathDrawsIt(false, [] {
     const float Steps[] = {0.5f, 1, 2, 4, 8};
     GXBegin(GX_TRIANGLES, GX_VTXFMT0, 25 * 2 * 3);
     uint32_t N = 0;
@@ -672,35 +708,7 @@ TEST_F(GXSoftProgramTest, TexelsPerPixelOnLevelOfDetailStepsGiveTheGeneralPathsI
         ++N;
       }
     GXEnd();
-    std::vector<uint32_t> Image;
-    for (uint32_t Y = 0; Y < kY0 + kSize + 8; ++Y)
-      for (uint32_t X = 0; X < kX0 + kSize + 8; ++X) {
-        const GXColor C = Efb.GetColor(X, Y);
-        Image.push_back(uint32_t(C.r) << 24 | uint32_t(C.g) << 16 | uint32_t(C.b) << 8 | C.a);
-        Image.push_back(Efb.GetDepth(X, Y));
-      }
-    return Image;
-  };
-  for (const ProgramCase& C : kCases)
-    for (const GXBool EdgeLod : {GX_FALSE, GX_TRUE}) {
-      if (C.Perspective) continue;
-      SetUp();
-      Keep Textures;
-      C.State(Textures);
-      if (EdgeLod) {
-        // Map 0 again, its level of detail taken from the longer edge.
-        GXTexObj A = MipTexture(Textures, 32, GX_TF_RGBA8, GX_REPEAT, 7);
-        GXInitTexObjLOD(&A, GX_LIN_MIP_LIN, GX_LINEAR, 0, 5, 0, GX_FALSE, GX_TRUE, GX_ANISO_1);
-        GXLoadTexObj(&A, GX_TEXMAP0);
-      }
-      GXSoftUsePixelPrograms(false);
-      const std::vector<uint32_t> General = Draw();
-      GXSoftUsePixelPrograms(true);
-      for (const bool Wide : {false, true}) {
-        GXSoftUseWideVectors(Wide);
-        EXPECT_TRUE(Draw() == General) << C.Name << (EdgeLod ? ", edge LOD" : "") << (Wide ? ", wide" : "");
-      }
-    }
+  });
 }
 
 // Quads facing the viewer in perspective, at depths 3 2^k (1/w inexact, q and 1/w
@@ -710,13 +718,7 @@ TEST_F(GXSoftProgramTest, TexelsPerPixelOnLevelOfDetailStepsGiveTheGeneralPathsI
 // either side, where the quotients decide. Each draws as the general path draws it,
 // with and without edge LOD, in both forms of the pixel loops.
 TEST_F(GXSoftProgramTest, TexelsPerPixelNearLevelOfDetailStepsInPerspectiveGiveTheGeneralPathsImage) {
-  const auto Draw = [] {
-    GXEmbeddedFrameBuffer& Efb = GXGetEmbeddedFrameBuffer();
-    for (uint32_t Y = 0; Y < kY0 + kSize + 8; ++Y)
-      for (uint32_t X = 0; X < kX0 + kSize + 8; ++X) {
-        Efb.SetColor(X, Y, {uint8_t(X * 3), uint8_t(Y * 5), uint8_t((X ^ Y) * 7), uint8_t(X + Y)});
-        Efb.SetDepth(X, Y, 0x400000 + ((X * 7919 + Y * 104729) % 0x800000));
-      }
+  ExpectSceneAsTheGeneralPathDrawsIt(true, [] {
     const float Steps[] = {0.5f, 1, 2, 4}, Depths[] = {1.5f, 3, 6, 12}, Qs[] = {3, 5, 7, 11};
     uint32_t N = 0;
     for (const float Along : Steps)
@@ -740,35 +742,7 @@ TEST_F(GXSoftProgramTest, TexelsPerPixelNearLevelOfDetailStepsInPerspectiveGiveT
         GXEnd();
         ++N;
       }
-    std::vector<uint32_t> Image;
-    for (uint32_t Y = 0; Y < kY0 + kSize + 8; ++Y)
-      for (uint32_t X = 0; X < kX0 + kSize + 8; ++X) {
-        const GXColor C = Efb.GetColor(X, Y);
-        Image.push_back(uint32_t(C.r) << 24 | uint32_t(C.g) << 16 | uint32_t(C.b) << 8 | C.a);
-        Image.push_back(Efb.GetDepth(X, Y));
-      }
-    return Image;
-  };
-  for (const ProgramCase& C : kCases)
-    for (const GXBool EdgeLod : {GX_FALSE, GX_TRUE}) {
-      if (!C.Perspective) continue;
-      SetUp();
-      Keep Textures;
-      SetCase(C, Textures);
-      if (EdgeLod) {
-        // Map 0 again, its level of detail taken from the longer edge.
-        GXTexObj A = MipTexture(Textures, 32, GX_TF_RGBA8, GX_REPEAT, 7);
-        GXInitTexObjLOD(&A, GX_LIN_MIP_LIN, GX_LINEAR, 0, 5, 0, GX_FALSE, GX_TRUE, GX_ANISO_1);
-        GXLoadTexObj(&A, GX_TEXMAP0);
-      }
-      GXSoftUsePixelPrograms(false);
-      const std::vector<uint32_t> General = Draw();
-      GXSoftUsePixelPrograms(true);
-      for (const bool Wide : {false, true}) {
-        GXSoftUseWideVectors(Wide);
-        EXPECT_TRUE(Draw() == General) << C.Name << (EdgeLod ? ", edge LOD" : "") << (Wide ? ", wide" : "");
-      }
-    }
+  });
 }
 
 // A map of another format read in place is decoded at each draw from its
