@@ -1891,31 +1891,32 @@ template <class Lanes>
         continue;
       }
       // Each lane's step (LodFromProducts: a valid lane's square has its exponent in
-      // range), its mantissa's band found by compares of all lanes at once
-      // (GXSoftLodSteps::FastBands), the last found kept with its bounds; the rare
-      // lane without one takes the quotients'.
+      // range), the last found kept with its bounds; the rare lane without one takes
+      // the quotients'. The bands' bounds (GXSoftLodSteps::FastBands') lie in order,
+      // Lo[0] < Hi[0] < Lo[1] < ... < Hi[7], and a mantissa passes a first run of
+      // them (M > Lo[J], M >= Hi[J]), counted by compares of all lanes at once: one
+      // inside band J's bounds passes 2 J + 1, and an even count is no band's inside
+      // (within the margin of a step).
       const Lanes Mant = MantissaLanes(Sq);
-      Lanes J = Zero, Lo = Lanes::All(Bands.Lo[0]), Hi = Lanes::All(Bands.Hi[0]);
-      for (uint32_t K = 1; K < Bands.kCount; ++K) {
-        const auto Above = Ge(Mant, Lanes::All(Bands.Step[K]));
-        J = Select(Above, Lanes::All(K), J);
-        Lo = Select(Above, Lanes::All(Bands.Lo[K]), Lo), Hi = Select(Above, Lanes::All(Bands.Hi[K]), Hi);
-      }
-      const uint32_t Found = (Gt(Mant, Lo) & Lt(Mant, Hi)).Bits() & Valid & All;
-      int32_t Js[L];
-      TruncTo(J, Js);
-      for (uint32_t K = I; K < I + Here; ++K) {
+      Lanes Passed = Zero;
+      for (uint32_t K = 0; K < Bands.kCount; ++K)
+        Passed = Passed + Select(Gt(Mant, Lanes::All(Bands.Lo[K])), One, Zero) +
+                 Select(Ge(Mant, Lanes::All(Bands.Hi[K])), One, Zero);
+      int32_t Count[L];
+      TruncTo(Passed, Count);
+      uint32_t Found = 0;
+      for (uint32_t J = 0; J < Here; ++J) {
         uint64_t Bits;
-        std::memcpy(&Bits, Squared + K, sizeof Bits);
-        Log16[K] = std::max(-1024, (int32_t(Bits >> 52) - 1023) * 8 + Js[K - I]);
+        std::memcpy(&Bits, Squared + I + J, sizeof Bits);
+        Log16[I + J] = std::max(-1024, (int32_t(Bits >> 52) - 1023) * 8 + (Count[J] >> 1));
+        Found |= uint32_t(Count[J] & 1) << J;
       }
+      Found &= Valid;
       if (Found) {
-        const uint32_t Last = 31 - uint32_t(__builtin_clz(Found));
-        double Los[L], His[L];
-        Lo.Store(Los), Hi.Store(His);
+        const uint32_t Last = 31 - uint32_t(__builtin_clz(Found)), Band = uint32_t(Count[Last] >> 1);
         uint64_t LastBits;
         std::memcpy(&LastBits, Squared + I + Last, sizeof LastBits);
-        GXSoftLodSteps::FastRange(LastBits, Los[Last], His[Last], Range);
+        GXSoftLodSteps::FastRange(LastBits, Bands.Lo[Band], Bands.Hi[Band], Range);
         Step = Log16[I + Last];
       }
       for (uint32_t Miss = ~Found & All; Miss; Miss &= Miss - 1) {
@@ -3294,6 +3295,62 @@ inline int64_t FloorDiv(int64_t N, int64_t D, int64_t& Rem) {
   return Q;
 }
 
+// The planes of a triangle's depth, 1/w and live attributes, each PlaneBasis::Make's
+// of its vertices' values. Pairs: two planes at a time, their Dx and Dy in the four
+// lanes of one register (the same sums lane by lane, one division for both).
+template <bool Pairs>
+[[gnu::always_inline]] inline void MakePlanesIn(const PlaneBasis& Basis, const ScreenVertex& A, const ScreenVertex& B,
+                                                const ScreenVertex& C, uint32_t Attrs, TriangleSetup& T) {
+  uint32_t Live = Attrs;
+  if constexpr (Pairs) {
+#if defined(GX_SOFT_AVX2)
+    using V2Double = double __attribute__((vector_size(16)));
+    const V4Double Mx = {Basis.Y2, Basis.X1, Basis.Y2, Basis.X1}, My = {Basis.Y1, Basis.X2, Basis.Y1, Basis.X2};
+    const V4Double Det = {Basis.Det, Basis.Det, Basis.Det, Basis.Det};
+    const auto Two = [&](double J0, double J1, double J2, double K0, double K1, double K2, Plane& Pj, Plane& Pk) {
+      // A1 - A0, A2 - A0 of each, and the two swapped.
+      const V4Double D = V4Double{J1, J2, K1, K2} - V4Double{J0, J0, K0, K0};
+      const V4Double Swapped = __builtin_shufflevector(D, D, 1, 0, 3, 2);
+      const V4Double G = (D * Mx - Swapped * My) / Det;
+      const V2Double Dx = {G[0], G[2]}, Dy = {G[1], G[3]};
+      const V2Double V0 = V2Double{J0, K0} - Dx * Basis.X0 - Dy * Basis.Y0;
+      Pj = {V0[0], G[0], G[1]};
+      Pk = {V0[1], G[2], G[3]};
+    };
+    Two(A.Z, B.Z, C.Z, A.InvW, B.InvW, C.InvW, T.Z, T.InvW);
+    for (; Live & (Live - 1); Live &= Live - 1) {
+      const uint32_t I = uint32_t(__builtin_ctz(Live));
+      Live &= Live - 1;
+      const uint32_t K = uint32_t(__builtin_ctz(Live));
+      Two(A.AttrW[I], B.AttrW[I], C.AttrW[I], A.AttrW[K], B.AttrW[K], C.AttrW[K], T.Attr[I], T.Attr[K]);
+    }
+#endif
+  } else {
+    T.Z = Basis.Make(A.Z, B.Z, C.Z);
+    T.InvW = Basis.Make(A.InvW, B.InvW, C.InvW);
+  }
+  for (; Live; Live &= Live - 1) {
+    const uint32_t I = uint32_t(__builtin_ctz(Live));
+    T.Attr[I] = Basis.Make(A.AttrW[I], B.AttrW[I], C.AttrW[I]);
+  }
+}
+
+#if defined(GX_SOFT_AVX2)
+[[gnu::target("avx2")]] void MakePlanesWide(const PlaneBasis& Basis, const ScreenVertex& A, const ScreenVertex& B,
+                                            const ScreenVertex& C, uint32_t Attrs, TriangleSetup& T) {
+  MakePlanesIn<true>(Basis, A, B, C, Attrs, T);
+}
+#endif
+
+// Only the planes the state's pixels read (the span loop reads fewer).
+void MakePlanes(const DrawContext& Ctx, const PlaneBasis& Basis, const ScreenVertex& A, const ScreenVertex& B,
+                const ScreenVertex& C, TriangleSetup& T) {
+#if defined(GX_SOFT_AVX2)
+  if (Ctx.Wide) return MakePlanesWide(Basis, A, B, C, Ctx.Attrs, T);
+#endif
+  MakePlanesIn<false>(Basis, A, B, C, Ctx.Attrs, T);
+}
+
 void PrepareTriangle(const DrawContext& Ctx, const ScreenVertex& A, const ScreenVertex& B0, const ScreenVertex& C0,
                      bool Cull) {
   const int64_t Area = Edge(A, B0, C0.X16, C0.Y16);
@@ -3311,22 +3368,20 @@ void PrepareTriangle(const DrawContext& Ctx, const ScreenVertex& A, const Screen
 
   const int64_t MinX = std::min({A.X16, B.X16, C.X16}), MaxX = std::max({A.X16, B.X16, C.X16});
   const int64_t MinY = std::min({A.Y16, B.Y16, C.Y16}), MaxY = std::max({A.Y16, B.Y16, C.Y16});
-  const int32_t X0 = int32_t(std::max<int64_t>(Ctx.ClipLeft, (MinX - 8) >> 4));
-  const int32_t X1 = int32_t(std::min<int64_t>(Ctx.ClipRight - 1, (MaxX + 8) >> 4));
-  const int32_t Y0 = int32_t(std::max<int64_t>(Ctx.ClipTop, (MinY - 8) >> 4));
-  const int32_t Y1 = int32_t(std::min<int64_t>(Ctx.ClipBottom - 1, (MaxY + 8) >> 4));
+  // The pixels whose centres (16 P + 8) lie in the vertices' box, the only ones an
+  // edge test can keep (a centre inside all three edges is inside the triangle):
+  // from ceil((Min - 8) / 16) to floor((Max - 8) / 16). A triangle between the
+  // centres has none.
+  const int32_t X0 = int32_t(std::max<int64_t>(Ctx.ClipLeft, -((8 - MinX) >> 4)));
+  const int32_t X1 = int32_t(std::min<int64_t>(Ctx.ClipRight - 1, (MaxX - 8) >> 4));
+  const int32_t Y0 = int32_t(std::max<int64_t>(Ctx.ClipTop, -((8 - MinY) >> 4)));
+  const int32_t Y1 = int32_t(std::min<int64_t>(Ctx.ClipBottom - 1, (MaxY - 8) >> 4));
   if (X0 > X1 || Y0 > Y1) return;
 
   PreparedTriangle& P = Ctx.Triangles->Add(Y0, Y1);
   P.X0 = X0, P.X1 = X1, P.Y0 = Y0, P.Y1 = Y1;
   const PlaneBasis Basis(V);
-  P.T.Z = Basis.Make(A.Z, B.Z, C.Z);
-  P.T.InvW = Basis.Make(A.InvW, B.InvW, C.InvW);
-  // Only the planes the state's pixels read (the span loop reads fewer).
-  for (uint32_t Live = Ctx.Attrs; Live; Live &= Live - 1) {
-    const uint32_t I = uint32_t(__builtin_ctz(Live));
-    P.T.Attr[I] = Basis.Make(A.AttrW[I], B.AttrW[I], C.AttrW[I]);
-  }
+  MakePlanes(Ctx, Basis, A, B, C, P.T);
   const ScreenVertex* const From[3] = {&B, &C, &A};
   const ScreenVertex* const To[3] = {&C, &A, &B};
   for (uint32_t I = 0; I < 3; ++I) {
@@ -3343,41 +3398,46 @@ void PrepareTriangle(const DrawContext& Ctx, const ScreenVertex& A, const Screen
 // Rasterises the rows [RowBegin, RowEnd] of a prepared triangle: per row, the span
 // between its edges, shaded as one run.
 void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBegin, int32_t RowEnd, SpanState& Span) {
-  const int32_t First = std::max(RowBegin, P.Y0), Last = std::min(RowEnd, P.Y1);
+  int64_t First = std::max(RowBegin, P.Y0), Last = std::min(RowEnd, P.Y1);
+  // A horizontal edge keeps whole rows, those on its inner side: with t = 16 Py + 8 -
+  // Y, Dx t + Bias >= 0 (Bias 0 or -1, |Dx| at least 1) holds just where t + Bias >= 0
+  // for Dx > 0, and -t + Bias >= 0 for Dx < 0.
+  for (const EdgeFn& E : P.E) {
+    if (E.Dy != 0) continue;
+    if (E.Dx > 0) First = std::max(First, -((E.Bias + 8 - E.Y) >> 4));  // ceil((Y - 8 - Bias) / 16)
+    else Last = std::min(Last, (E.Y - 8 + E.Bias) >> 4);                // floor((Y - 8 + Bias) / 16)
+  }
   if (First > Last) return;
   // Each sloped edge's bound floor(R / |Dy|) on the first row, as quotient and
-  // remainder, then stepped row by row.
-  int64_t Q[3] = {}, Rem[3] = {};
-  const int64_t Cy0 = int64_t(First) * 16 + 8;
+  // remainder, then stepped row by row; a horizontal edge's stays 0 (its remainder
+  // never reaches its divisor of 1).
+  int64_t Q[3] = {}, Rem[3] = {}, Divisor[3];
+  bool Right[3], Left[3];
+  const int64_t Cy0 = First * 16 + 8;
   for (uint32_t I = 0; I < 3; ++I) {
     const EdgeFn& E = P.E[I];
+    Right[I] = E.Dy > 0, Left[I] = E.Dy < 0;
+    Divisor[I] = E.Dy > 0 ? E.Dy : E.Dy < 0 ? -E.Dy : 1;
     if (E.Dy == 0) continue;
-    const int64_t R = E.Dx * (Cy0 - E.Y) + E.Bias + E.Dy * E.X, A = E.Dy > 0 ? E.Dy : -E.Dy;
-    Q[I] = FloorDiv(R, A, Rem[I]);
+    Q[I] = FloorDiv(E.Dx * (Cy0 - E.Y) + E.Bias + E.Dy * E.X, Divisor[I], Rem[I]);
   }
   const bool Spans = Ctx.Program->Fast && Settings().PixelPrograms;
   // Rows go in groups: a group's bounds first, fetching each row's depth meanwhile,
   // then its spans.
   constexpr int32_t kGroup = 16;
   int32_t RowLo[kGroup], RowHi[kGroup];
-  for (int32_t Py0 = First; Py0 <= Last; Py0 += kGroup) {
-    const int32_t Rows = std::min(kGroup, Last - Py0 + 1);
+  for (int32_t Py0 = int32_t(First); Py0 <= Last; Py0 += kGroup) {
+    const int32_t Rows = int32_t(std::min<int64_t>(kGroup, Last - Py0 + 1));
     for (int32_t R = 0; R < Rows; ++R) {
       const int32_t Py = Py0 + R;
       int64_t Lo = P.X0, Hi = P.X1;
       for (uint32_t I = 0; I < 3; ++I) {
         // Inside: Dy Cx <= R. A horizontal edge bounds nothing along the row.
-        const EdgeFn& E = P.E[I];
-        if (E.Dy == 0) {
-          if (E.Dx * (int64_t(Py) * 16 + 8 - E.Y) + E.Bias < 0) Hi = Lo - 1;
-        } else if (E.Dy > 0) {
-          // Cx <= floor(R / Dy) = F, so 16 Px <= F - 8: Px <= floor((F - 8) / 16).
-          Hi = std::min(Hi, (Q[I] - 8) >> 4);  // >> 4: floor of / 16
-        } else {
-          // Cx >= ceil(R / Dy) = M = -floor(R / |Dy|), so Px >= ceil((M - 8) / 16) =
-          // -floor((8 - M) / 16).
-          Lo = std::max(Lo, -((8 + Q[I]) >> 4));
-        }
+        // Dy > 0: Cx <= floor(R / Dy) = F, so 16 Px <= F - 8: Px <= floor((F - 8) / 16).
+        Hi = std::min(Hi, Right[I] ? (Q[I] - 8) >> 4 : Hi);  // >> 4: floor of / 16
+        // Dy < 0: Cx >= ceil(R / Dy) = M = -floor(R / |Dy|), so Px >= ceil((M - 8) / 16)
+        // = -floor((8 - M) / 16).
+        Lo = std::max(Lo, Left[I] ? -((8 + Q[I]) >> 4) : Lo);
       }
       // Each edge keeps a half-line of the row, exactly: the pixels inside all three
       // are the run between the bounds.
@@ -3392,12 +3452,10 @@ void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBe
       if (Py == Last) break;
       for (uint32_t I = 0; I < 3; ++I) {
         const EdgeFn& E = P.E[I];
-        if (E.Dy == 0) continue;
-        const int64_t A = E.Dy > 0 ? E.Dy : -E.Dy;
         Q[I] += E.StepQ, Rem[I] += E.StepR;
         // The carry without a branch (it follows the edge's slope, not a pattern).
-        const int64_t Carry = int64_t(Rem[I] >= A);
-        Rem[I] -= A & -Carry, Q[I] += Carry;
+        const int64_t Carry = int64_t(Rem[I] >= Divisor[I]);
+        Rem[I] -= Divisor[I] & -Carry, Q[I] += Carry;
       }
     }
     for (int32_t R = 0; R < Rows; ++R) {

@@ -4,8 +4,10 @@
 #include "Platform/GX/GXVertexLoader.h"
 #include "Tests/Platform/GX/Soft/GXSoftFixture.h"
 
+#include <array>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -17,6 +19,70 @@ TEST_F(GXSoftTest, RectangleOnPixelCentresCoversTopAndLeftOnly) {
     for (uint32_t X = 8; X < 15; ++X) {
       const bool Inside = X >= 10 && X <= 11 && Y >= 10 && Y <= 11;
       EXPECT_EQ(EfbPixel(X, Y).r, Inside ? 255 : 0) << X << ", " << Y;
+    }
+}
+
+// Rectangles whose top and bottom edges lie at every sixteenth of a pixel, drawn in
+// both windings: a row is drawn where its pixel centres lie between them, on the top
+// edge and not on the bottom one.
+TEST_F(GXSoftTest, HorizontalEdgesAtEverySixteenthKeepTheRowsWhoseCentresTheyEnclose) {
+  for (uint32_t Top = 0; Top < 16; ++Top)
+    for (uint32_t Bottom = 0; Bottom < 16; ++Bottom)
+      for (const bool Clockwise : {true, false}) {
+        ClearEfb({0, 0, 0, 0}, 0xFFFFFF);
+        const float Y0 = 10 + float(Top) / 16, Y1 = 13 + float(Bottom) / 16;
+        DrawQuad(Clockwise ? 10.0f : 14.0f, Y0, Clockwise ? 14.0f : 10.0f, Y1, -0.5f, {255, 255, 255, 255});
+        for (uint32_t Y = 8; Y < 16; ++Y)
+          for (uint32_t X = 8; X < 16; ++X) {
+            const bool Inside = X >= 10 && X <= 13 && Y0 <= float(Y) + 0.5f && float(Y) + 0.5f < Y1;
+            EXPECT_EQ(EfbPixel(X, Y).r, Inside ? 255 : 0)
+                << X << ", " << Y << ": edges at " << Y0 << " and " << Y1 << (Clockwise ? "" : ", counter-clockwise");
+          }
+      }
+}
+
+// Small and thin triangles with vertices at sixteenths of a pixel, some between the
+// pixel centres, some through them, in both windings: a pixel is drawn just where
+// its centre passes the three edge tests of the top-left rule (each edge's
+// function, exact in sixteenths, at least 0 on a top or left edge and above 0 on
+// the others), and a triangle that holds no centre draws nothing.
+TEST_F(GXSoftTest, SmallAndThinTrianglesCoverTheCentresTheFillRuleKeeps) {
+  using V = std::array<int64_t, 2>;  // sixteenths of a pixel
+  const auto Covers = [](V A, V B, V C, int64_t Px, int64_t Py) {
+    const auto Edge = [](V P, V Q, int64_t X, int64_t Y) { return (Q[0] - P[0]) * (Y - P[1]) - (Q[1] - P[1]) * (X - P[0]); };
+    if (Edge(A, B, C[0], C[1]) < 0) std::swap(B, C);
+    const int64_t X = Px * 16 + 8, Y = Py * 16 + 8;
+    const V From[3] = {B, C, A}, To[3] = {C, A, B};
+    for (int I = 0; I < 3; ++I) {
+      const int64_t Dx = To[I][0] - From[I][0], Dy = To[I][1] - From[I][1];
+      const bool TopLeft = (Dy == 0 && Dx > 0) || Dy < 0;
+      if (Edge(From[I], To[I], X, Y) < (TopLeft ? 0 : 1)) return false;
+    }
+    return true;
+  };
+  const V Cases[][3] = {
+      {{{160, 160}}, {{200, 161}}, {{163, 190}}},   // holds no centre
+      {{{168, 150}}, {{169, 230}}, {{170, 150}}},   // thin, through a column of centres
+      {{{150, 168}}, {{230, 169}}, {{150, 170}}},   // thin, along a row of centres
+      {{{161, 161}}, {{175, 161}}, {{161, 175}}},   // between the centres of four pixels
+      {{{168, 168}}, {{184, 168}}, {{168, 184}}},   // corners on centres
+      {{{167, 169}}, {{201, 167}}, {{185, 215}}},   // just off centres
+      {{{151, 247}}, {{249, 153}}, {{250, 250}}},   // a corner near the bottom right
+      {{{170, 140}}, {{171, 140}}, {{171, 260}}},   // a sliver a sixteenth wide
+  };
+  for (const auto& T : Cases)
+    for (const bool Flip : {false, true}) {
+      ClearEfb({0, 0, 0, 0}, 0xFFFFFF);
+      const V A = T[0], B = Flip ? T[2] : T[1], C = Flip ? T[1] : T[2];
+      const float P[3][2] = {{float(A[0]) / 16, float(A[1]) / 16},
+                             {float(B[0]) / 16, float(B[1]) / 16},
+                             {float(C[0]) / 16, float(C[1]) / 16}};
+      DrawTriangle(P, -0.5f, {255, 255, 255, 255});
+      for (int64_t Y = 6; Y < 20; ++Y)
+        for (int64_t X = 6; X < 20; ++X)
+          EXPECT_EQ(EfbPixel(uint32_t(X), uint32_t(Y)).r, Covers(A, B, C, X, Y) ? 255 : 0)
+              << X << ", " << Y << " of (" << A[0] << ", " << A[1] << "), (" << B[0] << ", " << B[1] << "), (" << C[0]
+              << ", " << C[1] << ")";
     }
 }
 

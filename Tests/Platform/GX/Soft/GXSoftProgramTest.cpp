@@ -45,13 +45,30 @@ struct ProgramCase {
 // A frame buffer of varied colour, alpha and depth under the region, then the scene:
 // a large quad with wrapping coordinates, a minified triangle reaching the smaller
 // levels, and a thin triangle of changing colours.
-std::vector<uint32_t> DrawScene(bool Perspective, bool Draw = true) {
+void FillRegion() {
   GXEmbeddedFrameBuffer& Efb = GXGetEmbeddedFrameBuffer();
   for (uint32_t Y = 0; Y < kY0 + kSize + 8; ++Y)
     for (uint32_t X = 0; X < kX0 + kSize + 8; ++X) {
       Efb.SetColor(X, Y, {uint8_t(X * 3), uint8_t(Y * 5), uint8_t((X ^ Y) * 7), uint8_t(X + Y)});
       Efb.SetDepth(X, Y, 0x400000 + ((X * 7919 + Y * 104729) % 0x800000));
     }
+}
+
+// The region's colours and depths, two words a pixel.
+std::vector<uint32_t> ReadRegion() {
+  const GXEmbeddedFrameBuffer& Efb = GXGetEmbeddedFrameBuffer();
+  std::vector<uint32_t> Image;
+  for (uint32_t Y = 0; Y < kY0 + kSize + 8; ++Y)
+    for (uint32_t X = 0; X < kX0 + kSize + 8; ++X) {
+      const GXColor C = Efb.GetColor(X, Y);
+      Image.push_back(uint32_t(C.r) << 24 | uint32_t(C.g) << 16 | uint32_t(C.b) << 8 | C.a);
+      Image.push_back(Efb.GetDepth(X, Y));
+    }
+  return Image;
+}
+
+std::vector<uint32_t> DrawScene(bool Perspective, bool Draw = true) {
+  FillRegion();
   if (!Draw) {
   } else if (Perspective) {
     // A floor seen at an angle: q and 1/w change across it.
@@ -77,14 +94,7 @@ std::vector<uint32_t> DrawScene(bool Perspective, bool Draw = true) {
     GXSoftVertex(kX0 + 68.0f, kY0 + 91.0f, -0.5f, {0, 0, 255, 140}, 0.2f, 0.8f);
     GXEnd();
   }
-  std::vector<uint32_t> Image;
-  for (uint32_t Y = 0; Y < kY0 + kSize + 8; ++Y)
-    for (uint32_t X = 0; X < kX0 + kSize + 8; ++X) {
-      const GXColor C = Efb.GetColor(X, Y);
-      Image.push_back(uint32_t(C.r) << 24 | uint32_t(C.g) << 16 | uint32_t(C.b) << 8 | C.a);
-      Image.push_back(Efb.GetDepth(X, Y));
-    }
-  return Image;
+  return ReadRegion();
 }
 
 using Keep = std::vector<std::vector<uint8_t>>;
@@ -125,6 +135,28 @@ void TwoMapsWithoutLod(Keep& K, GXTexFilter MagFilter) {
   GXInitTexObjLOD(&A, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
   GXInitTexObjLOD(&B, GX_NEAR, MagFilter, 0, 4, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
   TwoMaps(A, B, GX_MODULATE, GX_MODULATE);
+  GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+}
+
+// Both colour channels and Coords coordinates (2 or 3), each read by a stage: the
+// second coordinate generated from the first with its own q, the third scaled. A
+// triangle's planes, two colours' eight, each coordinate's three, depth and 1/w, are
+// an even count with two coordinates and an odd one with three (set up two at a time
+// in the wide form, the odd one alone).
+void ManyPlanes(Keep& K, uint32_t Coords) {
+  TwoChannels(K, 21, {70, 160, 220, 120});
+  GXTexObj B = MipTexture(K, 32, GX_TF_RGBA8, GX_MIRROR, 22), C = MipTexture(K, 16, GX_TF_RGBA8, GX_REPEAT, 23);
+  GXLoadTexObj(&B, GX_TEXMAP1), GXLoadTexObj(&C, GX_TEXMAP2);
+  Mtx Q = {{1.5f, 0.25f, 0, 0.1f}, {-0.5f, 1.25f, 0, 0}, {0.2f, 0.1f, 1, 0}}, S = {{3, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 1, 0}};
+  GXLoadTexMtxImm(Q, GX_TEXMTX1, GX_MTX3x4);
+  GXLoadTexMtxImm(S, GX_TEXMTX2, GX_MTX3x4);
+  GXSetNumTexGens(uint8_t(Coords));
+  GXSetTexCoordGen(GX_TEXCOORD1, GX_TG_MTX3x4, GX_TG_TEX0, GX_TEXMTX1);
+  GXSetTexCoordGen(GX_TEXCOORD2, GX_TG_MTX3x4, GX_TG_TEX0, GX_TEXMTX2);
+  Stage(GX_TEVSTAGE1, GX_TEXCOORD1, GX_TEXMAP1, GX_MODULATE);
+  GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD1, GX_TEXMAP1, GX_COLOR1A1);
+  if (Coords == 3) Stage(GX_TEVSTAGE2, GX_TEXCOORD2, GX_TEXMAP2, GX_MODULATE);
+  GXSetNumTevStages(uint8_t(Coords));
   GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
 }
 
@@ -455,6 +487,8 @@ const ProgramCase kCases[] = {
        GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
        GXSetNumTevStages(2);
      }},
+    {"perspective, two channels and two coordinates, one with its own q", [](Keep& K) { ManyPlanes(K, 2); }, true},
+    {"perspective, two channels and three coordinates, one with its own q", [](Keep& K) { ManyPlanes(K, 3); }, true},
     {"perspective, trilinear, blended",
      [](Keep& K) {
        GXTexObj A = MipTexture(K, 32, GX_TF_RGBA8, GX_REPEAT, 15), B = MipTexture(K, 32, GX_TF_RGBA8, GX_MIRROR, 16);
@@ -505,6 +539,7 @@ protected:
     GXSoftUseWideVectors(true);
     GXSoftTest::TearDown();
   }
+  void ExpectSceneAsTheGeneralPathDrawsIt(bool Perspective, const std::function<void()>& Scene);
 };
 
 // A case's state, and its projection where it is seen in perspective.
@@ -635,19 +670,44 @@ TEST_F(GXSoftProgramTest, SpansEndingAtTheFrameBuffersLastPixelGiveTheGeneralPat
     }
 }
 
+// Draws Scene over the varied frame buffer for each case of the table with the same
+// projection, with and without edge LOD, and expects the general path's image from
+// both forms of the pixel loops.
+void GXSoftProgramTest::ExpectSceneAsTheGeneralPathDrawsIt(bool Perspective, const std::function<void()>& Scene) {
+  const auto Draw = [&] {
+    FillRegion();
+    Scene();
+    return ReadRegion();
+  };
+  for (const ProgramCase& C : kCases)
+    for (const GXBool EdgeLod : {GX_FALSE, GX_TRUE}) {
+      if (C.Perspective != Perspective) continue;
+      SetUp();
+      Keep Textures;
+      SetCase(C, Textures);
+      if (EdgeLod) {
+        // Map 0 again, its level of detail taken from the longer edge.
+        GXTexObj A = MipTexture(Textures, 32, GX_TF_RGBA8, GX_REPEAT, 7);
+        GXInitTexObjLOD(&A, GX_LIN_MIP_LIN, GX_LINEAR, 0, 5, 0, GX_FALSE, GX_TRUE, GX_ANISO_1);
+        GXLoadTexObj(&A, GX_TEXMAP0);
+      }
+      GXSoftUsePixelPrograms(false);
+      const std::vector<uint32_t> General = Draw();
+      GXSoftUsePixelPrograms(true);
+      for (const bool Wide : {false, true}) {
+        GXSoftUseWideVectors(Wide);
+        EXPECT_TRUE(Draw() == General) << C.Name << (EdgeLod ? ", edge LOD" : "") << (Wide ? ", wide" : "");
+      }
+    }
+}
+
 // Small triangles without perspective whose texels per pixel (on a 32-texel map) are
 // powers of two, 1/2 to 8, along x and y alike or not: their squared derivatives lie
 // on level-of-detail steps, or just off them where one side's step differs, and
 // overlap so that runs mix them. Each draws as the general path draws it, with and
 // without edge LOD, in both forms of the pixel loops.
 TEST_F(GXSoftProgramTest, TexelsPerPixelOnLevelOfDetailStepsGiveTheGeneralPathsImage) {
-  const auto Draw = [] {
-    GXEmbeddedFrameBuffer& Efb = GXGetEmbeddedFrameBuffer();
-    for (uint32_t Y = 0; Y < kY0 + kSize + 8; ++Y)
-      for (uint32_t X = 0; X < kX0 + kSize + 8; ++X) {
-        Efb.SetColor(X, Y, {uint8_t(X * 3), uint8_t(Y * 5), uint8_t((X ^ Y) * 7), uint8_t(X + Y)});
-        Efb.SetDepth(X, Y, 0x400000 + ((X * 7919 + Y * 104729) % 0x800000));
-      }
+  ExpectSceneAsTheGeneralPathDrawsIt(false, [] {
     const float Steps[] = {0.5f, 1, 2, 4, 8};
     GXBegin(GX_TRIANGLES, GX_VTXFMT0, 25 * 2 * 3);
     uint32_t N = 0;
@@ -669,35 +729,41 @@ TEST_F(GXSoftProgramTest, TexelsPerPixelOnLevelOfDetailStepsGiveTheGeneralPathsI
         ++N;
       }
     GXEnd();
-    std::vector<uint32_t> Image;
-    for (uint32_t Y = 0; Y < kY0 + kSize + 8; ++Y)
-      for (uint32_t X = 0; X < kX0 + kSize + 8; ++X) {
-        const GXColor C = Efb.GetColor(X, Y);
-        Image.push_back(uint32_t(C.r) << 24 | uint32_t(C.g) << 16 | uint32_t(C.b) << 8 | C.a);
-        Image.push_back(Efb.GetDepth(X, Y));
+  });
+}
+
+// Quads facing the viewer in perspective, at depths 3 2^k (1/w inexact, q and 1/w
+// flat across each), whose texels per pixel (on a 32-texel map) are powers of two,
+// 1/2 to 4, along x and y alike or not: their squared derivatives, taken through
+// 1/w and 1 / q^2, lie a few units in the last place off a level-of-detail step, on
+// either side, where the quotients decide. Each draws as the general path draws it,
+// with and without edge LOD, in both forms of the pixel loops.
+TEST_F(GXSoftProgramTest, TexelsPerPixelNearLevelOfDetailStepsInPerspectiveGiveTheGeneralPathsImage) {
+  ExpectSceneAsTheGeneralPathDrawsIt(true, [] {
+    const float Steps[] = {0.5f, 1, 2, 4}, Depths[] = {1.5f, 3, 6, 12}, Qs[] = {3, 5, 7, 11};
+    uint32_t N = 0;
+    for (const float Along : Steps)
+      for (const float Down : Steps) {
+        // 16 pixels a side at (P, Q) pixels from the view's corner (its centre 48
+        // pixels in): eye x = w (P / 48 - 1), every value exact.
+        const float W = Depths[(N + N / 4) % 4], Side = W / 3;
+        const float X = W * (float(4 + 22 * int32_t(N % 4)) - 48) / 48, Y = W * (48 - float(4 + 22 * int32_t(N / 4))) / 48;
+        const float S = float(N % 7) / 8, T = float(N % 3) / 4, Ds = Along / 2, Dt = Down / 2;
+        const GXColor C = {uint8_t(120 + N * 5), uint8_t(250 - N * 6), uint8_t(60 + N * 7), uint8_t(140 + N * 4)};
+        // Coordinate 0 as (q s, q t, q): the same s/q and t/q, through q/w.
+        const float Q = Qs[N / 4];
+        const Mtx M = {{Q, 0, 0, 0}, {0, Q, 0, 0}, {0, 0, Q, 0}};
+        GXLoadTexMtxImm(M, GX_TEXMTX3, GX_MTX3x4);
+        GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX3x4, GX_TG_TEX0, GX_TEXMTX3);
+        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+        GXSoftVertex(X, Y, -W, C, S, T);
+        GXSoftVertex(X + Side, Y, -W, C, S + Ds, T);
+        GXSoftVertex(X + Side, Y - Side, -W, C, S + Ds, T + Dt);
+        GXSoftVertex(X, Y - Side, -W, C, S, T + Dt);
+        GXEnd();
+        ++N;
       }
-    return Image;
-  };
-  for (const ProgramCase& C : kCases)
-    for (const GXBool EdgeLod : {GX_FALSE, GX_TRUE}) {
-      if (C.Perspective) continue;
-      SetUp();
-      Keep Textures;
-      C.State(Textures);
-      if (EdgeLod) {
-        // Map 0 again, its level of detail taken from the longer edge.
-        GXTexObj A = MipTexture(Textures, 32, GX_TF_RGBA8, GX_REPEAT, 7);
-        GXInitTexObjLOD(&A, GX_LIN_MIP_LIN, GX_LINEAR, 0, 5, 0, GX_FALSE, GX_TRUE, GX_ANISO_1);
-        GXLoadTexObj(&A, GX_TEXMAP0);
-      }
-      GXSoftUsePixelPrograms(false);
-      const std::vector<uint32_t> General = Draw();
-      GXSoftUsePixelPrograms(true);
-      for (const bool Wide : {false, true}) {
-        GXSoftUseWideVectors(Wide);
-        EXPECT_TRUE(Draw() == General) << C.Name << (EdgeLod ? ", edge LOD" : "") << (Wide ? ", wide" : "");
-      }
-    }
+  });
 }
 
 // A map of another format read in place is decoded at each draw from its
