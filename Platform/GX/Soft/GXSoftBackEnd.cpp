@@ -556,7 +556,7 @@ bool ProcessorHasAvx2() {
 // The split threshold and the pixel path (GXSoftSetThreads, GXSoftUsePixelPrograms,
 // GXSoftUseWideVectors).
 struct Threading {
-  uint64_t MinPixels = 16384;
+  uint64_t MinPixels = kGXSoftSplitPixels;
   bool PixelPrograms = true;
   bool Wide = ProcessorHasAvx2();
 };
