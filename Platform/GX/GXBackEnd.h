@@ -101,5 +101,10 @@ const GXNullBackEnd& GXGetNullBackEnd();
 // The embedded frame buffer (back ends draw into it; tests read it).
 GXEmbeddedFrameBuffer& GXGetEmbeddedFrameBuffer();
 
+// Whether display copies run on AVX2 lanes where the processor has them (the
+// default) or on SSE2's; both write the same bytes, and tests compare them. Call
+// only while no GX call runs.
+void GXCopyUseWideVectors(bool Use);
+
 // Resets the front end to the state GXInit leaves (tests; GXInit does it too).
 void GXResetState();

@@ -13,7 +13,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -164,11 +164,86 @@ inline __m128i EncodeFour(__m128i Px) {
   const __m128i C = _mm_or_si128(_mm_and_si128(Odd, V), _mm_andnot_si128(Odd, U));
   return _mm_packs_epi32(_mm_unpacklo_epi32(Y, C), _mm_unpackhi_epi32(Y, C));
 }
+
+// Display copies on AVX2 lanes where the processor has them (GXCopyUseWideVectors).
+bool& WideCopies() {
+  static bool Wide = __builtin_cpu_supports("avx2");
+  return Wide;
+}
+
+// Pixels a step of MakeYUYVWide takes.
+constexpr uint32_t kWidePixels = 16;
+
+#define GX_COPY_WIDE [[gnu::target("avx2"), gnu::always_inline]] inline
+
+// FilterFour on eight pixels: each 128-bit half is the SSE2 form's four.
+GX_COPY_WIDE __m256i FilterEight(const uint8_t* Above, const uint8_t* Here, const uint8_t* Below, __m256i W0,
+                                 __m256i W1, __m256i W2) {
+  const __m256i Zero = _mm256_setzero_si256();
+  const __m256i A = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Above));
+  const __m256i H = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Here));
+  const __m256i B = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Below));
+  auto Half = [&](__m256i La, __m256i Lh, __m256i Lb) __attribute__((target("avx2"), always_inline)) {
+    __m256i V = _mm256_add_epi16(_mm256_mullo_epi16(La, W0), _mm256_mullo_epi16(Lh, W1));
+    V = _mm256_add_epi16(V, _mm256_mullo_epi16(Lb, W2));
+    V = _mm256_srli_epi16(_mm256_add_epi16(V, _mm256_set1_epi16(32)), 6);
+    return _mm256_min_epi16(V, _mm256_set1_epi16(255));
+  };
+  return _mm256_packus_epi16(
+      Half(_mm256_unpacklo_epi8(A, Zero), _mm256_unpacklo_epi8(H, Zero), _mm256_unpacklo_epi8(B, Zero)),
+      Half(_mm256_unpackhi_epi8(A, Zero), _mm256_unpackhi_epi8(H, Zero), _mm256_unpackhi_epi8(B, Zero)));
+}
+
+// EncodeFour on eight pixels, each 128-bit half as the SSE2 form's lanes.
+GX_COPY_WIDE __m256i EncodeEight(__m256i Px) {
+  const __m256i Halves = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i RB = _mm256_and_si256(Px, Halves);
+  const __m256i GA = _mm256_and_si256(_mm256_srli_epi32(Px, 8), Halves);
+  auto Weigh = [&](__m256i V, int KLo, int KHi) __attribute__((target("avx2"), always_inline)) {
+    return _mm256_madd_epi16(V, _mm256_set1_epi32((KLo & 0xFFFF) | (KHi << 16)));
+  };
+  const __m256i YSum = _mm256_add_epi32(_mm256_add_epi32(Weigh(RB, 66, 25), Weigh(GA, 129, 0)), _mm256_set1_epi32(128));
+  const __m256i Y = _mm256_add_epi32(_mm256_srai_epi32(YSum, 8), _mm256_set1_epi32(16));
+  auto Pair = [&](__m256i V) __attribute__((target("avx2"), always_inline)) {
+    return _mm256_add_epi16(V, _mm256_shuffle_epi32(V, _MM_SHUFFLE(2, 3, 0, 1)));
+  };
+  const __m256i RB2 = Pair(RB), GA2 = Pair(GA);
+  auto Chroma = [&](int KR, int KG, int KB) __attribute__((target("avx2"), always_inline)) {
+    const __m256i Sum = _mm256_add_epi32(_mm256_add_epi32(Weigh(RB2, KR, KB), Weigh(GA2, KG, 0)), _mm256_set1_epi32(256));
+    return _mm256_add_epi32(_mm256_srai_epi32(Sum, 9), _mm256_set1_epi32(128));
+  };
+  // U in each pair's first lane, V in its second.
+  const __m256i C = _mm256_blend_epi32(Chroma(-38, -74, 112), Chroma(112, -94, -18), 0xAA);
+  return _mm256_packs_epi32(_mm256_unpacklo_epi32(Y, C), _mm256_unpackhi_epi32(Y, C));
+}
+
+// MakeYUYVLine's vector steps sixteen pixels at a time (its conditions hold);
+// returns the pixels done.
+[[gnu::target("avx2")]] uint32_t MakeYUYVWide(const uint8_t* const Window[3], uint32_t Width, bool Filter,
+                                              const int Taps[3], uint8_t* Dst) {
+  const __m256i W0 = _mm256_set1_epi16(int16_t(Taps[0])), W1 = _mm256_set1_epi16(int16_t(Taps[1])),
+                W2 = _mm256_set1_epi16(int16_t(Taps[2]));
+  auto Eight = [&](size_t I) __attribute__((target("avx2"), always_inline)) {
+    return Filter ? FilterEight(Window[0] + I, Window[1] + I, Window[2] + I, W0, W1, W2)
+                  : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Window[1] + I));
+  };
+  uint32_t Done = 0;
+  for (; Done + kWidePixels <= Width; Done += kWidePixels) {
+    const size_t I = size_t(Done) * 4;
+    // The packs take the halves in turn (pixels 0-3, 8-11, 4-7, 12-15): the
+    // permute puts them in order.
+    const __m256i Packed = _mm256_packus_epi16(EncodeEight(Eight(I)), EncodeEight(Eight(I + 32)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Dst + size_t(Done) * 2),
+                        _mm256_permute4x64_epi64(Packed, _MM_SHUFFLE(3, 1, 2, 0)));
+  }
+  return Done;
+}
 #endif
 
-// One display-copy line: FilterLine and EncodeYUYV, eight pixels at a time on vector
-// lanes where the 1.0 gamma's clamp is the table and the weighted taps fit 16-bit
-// lanes (the same sums, so the same bytes), the rest of the line through those two.
+// One display-copy line: FilterLine and EncodeYUYV, sixteen pixels at a time on AVX2
+// lanes, then eight on SSE2's, where the 1.0 gamma's clamp is the table and the
+// weighted taps fit 16-bit lanes (the same sums, so the same bytes), the rest of the
+// line through those two.
 void MakeYUYVLine(const uint8_t* const Window[3], uint32_t Width, bool Filter, const int Weights[3], bool Linear,
                   const uint8_t* Lut, uint8_t* Planes, uint8_t* Dst) {
   uint32_t Done = 0;
@@ -183,6 +258,7 @@ void MakeYUYVLine(const uint8_t* const Window[3], uint32_t Width, bool Filter, c
       return Filter ? FilterFour(Window[0] + I, Window[1] + I, Window[2] + I, W0, W1, W2)
                     : _mm_loadu_si128(reinterpret_cast<const __m128i*>(Window[1] + I));
     };
+    if (WideCopies()) Done = MakeYUYVWide(Window, Width, Filter, Taps, Dst);
     for (; Done + kVectorPixels <= Width; Done += kVectorPixels) {
       const size_t I = size_t(Done) * 4;
       const __m128i First = EncodeFour(Four(I));
@@ -213,6 +289,14 @@ void GXEmbeddedFrameBuffer::SetColor(uint32_t X, uint32_t Y, GXColor C) {
 }
 
 GXEmbeddedFrameBuffer& GXGetEmbeddedFrameBuffer() { return GEfb; }
+
+void GXCopyUseWideVectors(bool Use) {
+#if defined(__SSE2__)
+  WideCopies() = Use && __builtin_cpu_supports("avx2");
+#else
+  (void)Use;
+#endif
+}
 
 void GXSetCopyClear(GXColor Color, uint32_t Z) {
   GState.CopyClearColor = Color;

@@ -556,7 +556,7 @@ bool ProcessorHasAvx2() {
 // The split threshold and the pixel path (GXSoftSetThreads, GXSoftUsePixelPrograms,
 // GXSoftUseWideVectors).
 struct Threading {
-  uint64_t MinPixels = 16384;
+  uint64_t MinPixels = kGXSoftSplitPixels;
   bool PixelPrograms = true;
   bool Wide = ProcessorHasAvx2();
 };
@@ -3575,10 +3575,11 @@ BandRange BandsOf(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t N
   return R;
 }
 
-// Rasterises band B of the prepared triangles: the rows of each that fall in it, in
-// the draw's order.
-void RasterBand(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t NumLists, int32_t B, SpanState& Span) {
-  const int32_t Top = B * kBandRows, Bottom = Top + kBandRows - 1;
+// Rasterises rows [Top, Bottom] of one band of the prepared triangles: the rows of
+// each that fall in them, in the draw's order.
+void RasterBandRows(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t NumLists, int32_t Top,
+                    int32_t Bottom, SpanState& Span) {
+  const int32_t B = Top / kBandRows;
   for (uint32_t L = 0; L < NumLists; ++L) {
     const TriangleList& List = Lists[L];
     const std::vector<uint32_t>& Mine = List.InBand[size_t(B)];
@@ -3596,6 +3597,11 @@ void RasterBand(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t Num
   }
 }
 
+// Rasterises band B of the prepared triangles.
+void RasterBand(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t NumLists, int32_t B, SpanState& Span) {
+  RasterBandRows(Ctx, Lists, NumLists, B * kBandRows, B * kBandRows + kBandRows - 1, Span);
+}
+
 // Every thread that comes takes bands (counted from band First) until none is left.
 void RasterShared(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t NumLists, int32_t First,
                   SharedParts& Bands) {
@@ -3604,7 +3610,11 @@ void RasterShared(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t N
 }
 
 // Draws the prepared triangles in order: shared by bands between the threads when
-// they cover enough pixels, else here.
+// they cover enough pixels, else here. The last kTailBands bands go in quarters: a
+// thread that finds no part left waits for the others to end theirs, so the last
+// parts are short. (Quarters throughout would give each band's triangles four
+// looks, and their runs four ends, instead of one.)
+constexpr int32_t kTailBands = 2;
 void RasterAll(const DrawContext& Ctx, TriangleLists& Lists, uint32_t NumLists) {
   const BandRange R = BandsOf(Ctx, Lists, NumLists);
   if (R.Last < R.First) return;
@@ -3618,9 +3628,21 @@ void RasterAll(const DrawContext& Ctx, TriangleLists& Lists, uint32_t NumLists) 
     return;
   }
   for (uint32_t L = 0; L < NumLists; ++L) Lists[L].Band();
-  SharedParts Bands(uint32_t(R.Last - R.First + 1));
-  const uint32_t Count = std::min<uint32_t>(GXWorkerThreads(), uint32_t(R.Last - R.First + 1));
-  GXWorkers().Run(Count, [&](uint32_t, uint32_t) { RasterShared(Ctx, Lists, NumLists, R.First, Bands); });
+  constexpr int32_t kQuarter = kBandRows / 4;
+  const int32_t Bands = R.Last - R.First + 1, Tail = std::min(Bands, kTailBands), Whole = Bands - Tail;
+  const uint32_t NumParts = uint32_t(Whole + 4 * Tail);
+  SharedParts Parts(NumParts);
+  GXWorkers().Run(std::min<uint32_t>(GXWorkerThreads(), NumParts), [&](uint32_t, uint32_t) {
+    SpanState Span(*Ctx.Program);
+    for (int32_t Part; (Part = Parts.Take()) >= 0;) {
+      if (Part < Whole) {
+        RasterBand(Ctx, Lists, NumLists, R.First + Part, Span);
+      } else {
+        const int32_t Top = (R.First + Whole) * kBandRows + (Part - Whole) * kQuarter;
+        RasterBandRows(Ctx, Lists, NumLists, Top, Top + kQuarter - 1, Span);
+      }
+    }
+  });
 }
 
 // The triangles a primitive of Count vertices makes, and the vertices of its

@@ -44,14 +44,19 @@ private:
 // The process's software back end.
 GXSoftBackEnd& GXGetSoftBackEnd();
 
+// The pixels a draw's triangles cover, by their boxes, from which the draw is split
+// at start. Sharing the bands of a draw of 4096 such pixels costs the drawing
+// thread less than the half of them it leaves to another.
+constexpr uint64_t kGXSoftSplitPixels = 4096;
+
 // The threads that draw a large draw, by bands of 16 rows (at most Threads, the
 // calling thread one of them), and the pixels a draw's triangles must cover, by
 // their boxes, to be split; smaller draws are drawn on the calling thread. Every
 // draw ends before the call that made it returns, and the image is the same at any
-// thread count. At start: the processors (at most 8), and 16384 pixels. The thread
-// count is GX's (GXSetWorkerThreads, Platform/GX/GXWorkers.h): the copies out of the
-// embedded frame buffer share their lines between as many.
-void GXSoftSetThreads(uint32_t Threads, uint64_t MinPixels = 16384);
+// thread count. At start: the processors (at most 8), and kGXSoftSplitPixels. The
+// thread count is GX's (GXSetWorkerThreads, Platform/GX/GXWorkers.h): the copies out
+// of the embedded frame buffer share their lines between as many.
+void GXSoftSetThreads(uint32_t Threads, uint64_t MinPixels = kGXSoftSplitPixels);
 
 // Whether pixels run the draw state's compiled pixel program (the default) or, with
 // false, the general per-pixel path that states with indirect stages take. The two

@@ -257,7 +257,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, GXGammaCopyTest,
 // A display copy of noise writes, byte for byte, each pair of pixels' YUYV (studio
 // range, the pair's chroma from the sums of its two pixels) of the vertically
 // filtered channels, clamped at 255: with and without the filter, with weights that
-// sum past 255 (the clamp at work), and widths that are not a multiple of eight.
+// sum past 255 (the clamp at work), and widths that are not a multiple of eight or
+// sixteen; on SSE2 lanes and on AVX2's where the processor has them.
 struct NoiseCopyCase {
   const char* Name;
   bool Filter;
@@ -265,7 +266,10 @@ struct NoiseCopyCase {
   uint16_t Left, Width;
 };
 
-class GXNoiseCopyTest : public GXCopyTest, public testing::WithParamInterface<NoiseCopyCase> {};
+class GXNoiseCopyTest : public GXCopyTest, public testing::WithParamInterface<NoiseCopyCase> {
+protected:
+  void ExpectFormulas(const NoiseCopyCase& C, uint32_t H, const std::vector<uint8_t>& Out);
+};
 
 TEST_P(GXNoiseCopyTest, WritesTheFormulasYUYV) {
   const NoiseCopyCase& C = GetParam();
@@ -280,8 +284,17 @@ TEST_P(GXNoiseCopyTest, WritesTheFormulasYUYV) {
   GXSetDispCopySrc(C.Left, 0, C.Width, H);
   GXSetDispCopyDst(C.Width, H);
   GXSetDispCopyYScale(1.0f);
-  std::vector<uint8_t> Out(size_t(C.Width) * H * 2);
-  GXCopyDisp(Out.data(), GX_FALSE);
+  for (const bool Wide : {false, true}) {
+    SCOPED_TRACE(Wide ? "wide" : "narrow");
+    GXCopyUseWideVectors(Wide);
+    std::vector<uint8_t> Out(size_t(C.Width) * H * 2);
+    GXCopyDisp(Out.data(), GX_FALSE);
+    GXCopyUseWideVectors(true);
+    ExpectFormulas(C, H, Out);
+  }
+}
+
+void GXNoiseCopyTest::ExpectFormulas(const NoiseCopyCase& C, uint32_t H, const std::vector<uint8_t>& Out) {
   const int W[3] = {C.Coeffs[0] + C.Coeffs[1], C.Coeffs[2] + C.Coeffs[3] + C.Coeffs[4], C.Coeffs[5] + C.Coeffs[6]};
   auto Channel = [&](uint32_t X, uint32_t Y, int Ch) {
     auto At = [&](int Row) {
@@ -314,7 +327,9 @@ INSTANTIATE_TEST_SUITE_P(
                     NoiseCopyCase{"Unfiltered", false, {}, 1, 38},
                     NoiseCopyCase{"SharpFilterWithATail", true, {0, 0, 21, 22, 21, 0, 0}, 2, 630},
                     NoiseCopyCase{"FilterPastTheClamp", true, {40, 40, 40, 40, 40, 40, 40}, 0, 200},
-                    NoiseCopyCase{"FilterAtTheVectorLimit", true, {0, 32, 20, 24, 20, 32, 0}, 5, 100}),
+                    NoiseCopyCase{"FilterAtTheVectorLimit", true, {0, 32, 20, 24, 20, 32, 0}, 5, 100},
+                    NoiseCopyCase{"FilteredThroughEachStep", true, {8, 8, 10, 12, 10, 8, 8}, 7, 30},
+                    NoiseCopyCase{"UnfilteredThroughEachStep", false, {}, 9, 62}),
     [](const testing::TestParamInfo<NoiseCopyCase>& Info) { return std::string(Info.param.Name); });
 
 TEST(GXRenderModeTest, OverscanAndVerticalScale) {

@@ -509,6 +509,27 @@ TEST_F(GXSoftTest, SameImageAtEveryThreadCount) {
   });
 }
 
+TEST_F(GXSoftTest, LinesAndPointsSameImageAtEveryThreadCount) {
+  // A draw of lines or points is drawn as two triangles a line or point and never
+  // split, however many: its bands are shared, the last ones in quarters. Lines and
+  // points over the whole frame, blended over each other across the parts' rows.
+  ModulateBlended(MakeTexture(16, 16, GX_TF_RGBA8, GX_REPEAT, Pattern));
+  const size_t Drawn = ExpectSameImageAtEveryThreadCount([] {
+    ClearEfb({10, 20, 30, 255}, 0xFFFFFF);
+    for (const uint32_t Count : {400u, 40u, 24u}) {
+      GXBegin(Count == 400 ? GX_LINESTRIP : Count == 40 ? GX_LINES : GX_POINTS, GX_VTXFMT0, uint16_t(Count));
+      for (uint32_t I = 0; I < Count; ++I) {
+        const float X = float((I * 131) % 640) - 0.3f, Y = float((I * 71 + Count) % 480) + 0.4f;
+        GXPosition3f32(X, Y, -float(I % 5) / 6.0f);
+        GXColor4u8(uint8_t(I * 9), uint8_t(255 - I * 2), uint8_t(I * 5 + Count), uint8_t(100 + I % 120));
+        GXTexCoord2f32(X / 31.0f, Y / 29.0f);
+      }
+      GXEnd();
+    }
+  });
+  EXPECT_GT(Drawn, 2000u);
+}
+
 TEST_F(GXSoftTest, LargeDrawsOfEveryKindSameImageAtEveryThreadCount) {
   // Draws large enough to be transformed and set up on the band threads as well:
   // each kind of triangle primitive, its triangles overlapping in depth and blended,
