@@ -578,14 +578,15 @@ bool IsInPoolBlock(const BYTE* Node) {
   return StringHashBlockPtr && Node >= StringHashBlockPtr && Node < StringHashBlockPtr + NAME_STRING_POOL_BYTES;
 }
 
+// One character's step of appStrihash, the character already in upper case.
+FORCEINLINE DWORD StrihashStep(DWORD Hash, BYTE Upper) { return (Hash >> 8) ^ GCRCTable[(Hash ^ Upper) & 0xFF]; }
+
 }  // namespace
 
 DWORD appStrnihash(const TCHAR* Text, INT Count) {
   DWORD Hash = 0;
-  for (INT i = 0; i < Count && Text[i]; i++) {
-    const BYTE U = (BYTE)appToUpper(Text[i]);
-    Hash = (Hash >> 8) ^ GCRCTable[(Hash ^ U) & 0xFF];
-  }
+  for (INT i = 0; i < Count && Text[i]; i++)
+    Hash = StrihashStep(Hash, (BYTE)appToUpper(Text[i]));
   return Hash;
 }
 
@@ -912,7 +913,12 @@ __attribute__((noinline)) INT NameTableAdd(const TCHAR* Text, size_t Length, DWO
   const UBOOL SameBase = GLastPoolNode && (size_t)PoolNodeLength(GLastPoolNode) == BaseLength &&
                          FoldEquals(PoolNodeText(GLastPoolNode), Text, BaseLength, &SameBaseExact);
   const DWORD BaseHash = SameBase ? GLastPoolHash : appStrihashRun(0, Text, BaseLength);
-  const INT Bucket = (INT)(appStrihashRun(BaseHash, Text + BaseLength, Length - BaseLength) & (NAME_HASH_SIZE - 1));
+  // The chain's hash goes on over the number's digits (none when the text is
+  // not split), a step each in place of a call: digits have no case to fold.
+  DWORD ChainHash = BaseHash;
+  for (size_t i = BaseLength; i < Length; i++)
+    ChainHash = StrihashStep(ChainHash, (BYTE)Text[i]);
+  const INT Bucket = (INT)(ChainHash & (NAME_HASH_SIZE - 1));
   const INT Index = FName::Available.Num() ? FName::Available.Pop() : FName::Names.Add(1);
   FNameEntry& Entry = FName::Names(Index);
   Entry.HashNext = FName::NameHash[Bucket];

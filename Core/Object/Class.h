@@ -65,7 +65,8 @@ public:
   void Destroy() override;
   void Register() override { UField::Register(); }
   void AddCppProperty(UProperty* Property) override;
-  INT GetPropertiesSize() override { return PropertiesSize; }
+  // Final: callers holding a class or struct read the size without a call.
+  INT GetPropertiesSize() final { return PropertiesSize; }
 
   virtual UStruct* GetInheritanceSuper() { return (UStruct*)Super; }
   // Lays the properties out (Props non-zero) or relinks them keeping their

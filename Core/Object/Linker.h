@@ -196,9 +196,10 @@ private:
   void BuildExportHash();
   // CreateExport's one step, inline in it (defined beside it).
   inline UObject* MakeExport(INT Index);
-  // Whether a reference lies inside the import or export map.
+  // Whether a reference lies inside the import or export map: -ImportMap.Num()
+  // to ExportMap.Num(), one compare once shifted by the imports' count.
   UBOOL IsValidReference(INT Index) const {
-    return Index >= 0 ? Index <= ExportMap.Num() : -(SQWORD)Index <= ImportMap.Num();
+    return (QWORD)((SQWORD)Index + ImportMap.Num()) <= (QWORD)((SQWORD)ImportMap.Num() + ExportMap.Num());
   }
 
   // The data range of the export being preloaded: reads starting inside it

@@ -45,6 +45,23 @@ FORCEINLINE UObject* KnownObject(ULinkerLoad& Linker, INT Index) {
   return nullptr;
 }
 
+// The next compact index of the data being read (an object or name
+// reference): taken whole from the read window in a file of plain indices,
+// else read as any compact index is. A loader opens no write window, so the
+// window's read is the one the general read would make.
+FORCEINLINE INT ReadIndex(ULinkerLoad& Linker) {
+  if (Linker.LicenseeVer() >= LICENSEE_VER_PLAIN_INDEX) {
+    if (const BYTE* Bytes = Linker.TakeRecordBytes(4)) {
+      INT Index;
+      FRecordBytes(Bytes) >> Index;
+      return Index;
+    }
+  }
+  INT Index = 0;
+  Linker << AR_INDEX(Index);
+  return Index;
+}
+
 // The export hash bucket of a class package, class name and object name.
 INT ExportHashBucket(FName ClassPackage, FName ClassName, FName ObjectName) {
   const DWORD Hash = (DWORD)ClassPackage.GetIndex() * 31 + (DWORD)ClassName.GetIndex() * 7 + (DWORD)ObjectName.GetIndex();
@@ -1110,8 +1127,7 @@ void ULinkerLoad::DropReadAhead() {
 }
 
 FArchive& ULinkerLoad::operator<<(UObject*& Object) {
-  INT Index = 0;
-  *this << AR_INDEX(Index);
+  const INT Index = ReadIndex(*this);
   // The usual reference: an object already made or bound (inside the tables).
   Object = KnownObject(*this, Index);
   if (Object)
@@ -1126,8 +1142,7 @@ FArchive& ULinkerLoad::operator<<(UObject*& Object) {
 }
 
 FArchive& ULinkerLoad::operator<<(FName& Name) {
-  INT Index = 0;
-  *this << AR_INDEX(Index);
+  const INT Index = ReadIndex(*this);
   if (Index < 0 || Index >= NameMap.Num()) {
     LoadError("the name reference %i lies outside the name table (%i names)", Index, NameMap.Num());
     Name = NAME_None;

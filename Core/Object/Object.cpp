@@ -341,12 +341,7 @@ UState* UObject::FindState(FName InName) {
   return nullptr;
 }
 
-void UObject::SetLinker(ULinkerLoad* InLinker, INT InLinkerIndex) {
-  if (Linker)
-    Linker->ForgetExport(LinkerIndex);
-  Linker = InLinker;
-  LinkerIndex = InLinkerIndex;
-}
+void UObject::ForgetLinkerExport() { Linker->ForgetExport(LinkerIndex); }
 
 void UObject::ConditionalPostLoad() {
   if (ObjectFlags & RF_NeedPostLoad) {

@@ -455,8 +455,14 @@ public:
   UStruct* FindObjectField(FName InName, UBOOL Global = 0);
   UFunction* FindFunction(FName InName, UBOOL Global = 0);
   UState* FindState(FName InName);
-  // Moves the object to another loader; the old loader forgets it.
-  void SetLinker(ULinkerLoad* InLinker, INT InLinkerIndex);
+  // Moves the object to another loader; the old loader forgets it. Inline:
+  // the loader sets it on every object it makes, which has no loader yet.
+  void SetLinker(ULinkerLoad* InLinker, INT InLinkerIndex) {
+    if (Linker)
+      ForgetLinkerExport();
+    Linker = InLinker;
+    LinkerIndex = InLinkerIndex;
+  }
   void ConditionalPostLoad();
   void ConditionalRegister();
   void ConditionalShutdownAfterError();
@@ -482,9 +488,10 @@ public:
   // Reads the localized properties from the package's localisation file.
   void LoadLocalized();
 
-  // The object table (slot numbers, hash, root set).
-  void AddObject(INT InIndex);
-  void HashObject();
+  // The object table (slot numbers, hash, root set). Adding and hashing are
+  // inline (below): every object made takes them.
+  inline void AddObject(INT InIndex);
+  inline void HashObject();
   void UnhashObject();
   void AddToRoot();
   void RemoveFromRoot();
@@ -609,6 +616,8 @@ protected:
   // The walk of Name's hash chain behind both look-ups: Outer as resolved, any
   // package (inside Outer when one is given) when AnyPackage.
   static UObject* FindInHashChain(UClass* ObjectClass, UObject* Outer, UBOOL AnyPackage, FName Name, UBOOL ExactClass);
+  // SetLinker's step for an object that has a loader: that loader forgets it.
+  void ForgetLinkerExport();
 
   // Header, in this order after the virtual table. On this host the texts of a
   // static-constructed object and its auto-registration link are pointers, so
@@ -640,6 +649,7 @@ extern TArray<INT, INT, 2147483616> GObjAvailable;  // as wide as the object tab
 // so a chain holds objects of one name while the name table stays below it.
 enum { OBJECT_HASH_COUNT = 65536 };
 extern UObject* GObjHash[OBJECT_HASH_COUNT];
+inline INT ObjectHashBucket(FName Name) { return Name.GetIndex() & (OBJECT_HASH_COUNT - 1); }
 extern TArray<UObject*> GObjRoot;
 extern UPackage* GObjTransientPkg;
 extern TArray<UObject*> GObjLoaders;
@@ -656,3 +666,27 @@ extern UBOOL GExitPurge;
 // purges them with the loaders: called with 0 to mark them for the purge, and
 // with 1 after it, to forget them. Set by the engine; null without one.
 extern void (*GExitPurgeDevices)(UBOOL bForget);
+
+// Enters the object in the object table at InIndex, or at a free slot (a new
+// one when none is free) for INDEX_NONE, and in the hash.
+NO_SANITIZE_VPTR inline void UObject::AddObject(INT InIndex) {
+  if (InIndex == INDEX_NONE) {
+    if (GObjAvailable.Num()) {
+      InIndex = GObjAvailable.Pop();
+    } else {
+      // Grows by a share of its size: tens of thousands of objects are entered at a boot,
+      // and a few slots more each time would copy the table over and over.
+      InIndex = GObjObjects.Add(1, SLACK_Geometric);
+    }
+  }
+  GObjObjects(InIndex) = this;
+  Index = InIndex;
+  HashObject();
+}
+
+NO_SANITIZE_VPTR inline void UObject::HashObject() {
+  FName::NoteObjectNamed(Name.GetIndex());
+  const INT Bucket = ObjectHashBucket(Name);
+  ObjectHashNext = GObjHash[Bucket];
+  GObjHash[Bucket] = this;
+}

@@ -16,30 +16,6 @@ TArray<UObject*> GObjRegistrants;
 UBOOL GObjInitialized = 0;
 UBOOL GTransientNaming = 0;
 
-static inline INT ObjectHashBucket(FName Name) { return Name.GetIndex() & (OBJECT_HASH_COUNT - 1); }
-
-NO_SANITIZE_VPTR void UObject::AddObject(INT InIndex) {
-  if (InIndex == INDEX_NONE) {
-    if (GObjAvailable.Num()) {
-      InIndex = GObjAvailable.Pop();
-    } else {
-      // Grows by a share of its size: tens of thousands of objects are entered at a boot,
-      // and a few slots more each time would copy the table over and over.
-      InIndex = GObjObjects.Add(1, SLACK_Geometric);
-    }
-  }
-  GObjObjects(InIndex) = this;
-  Index = InIndex;
-  HashObject();
-}
-
-NO_SANITIZE_VPTR void UObject::HashObject() {
-  FName::NoteObjectNamed(Name.GetIndex());
-  const INT Bucket = ObjectHashBucket(Name);
-  ObjectHashNext = GObjHash[Bucket];
-  GObjHash[Bucket] = this;
-}
-
 void UObject::UnhashObject() {
   // An object is in its chain at most once (hashing it twice would close the
   // chain into a loop), so the walk ends where it is found.

@@ -364,6 +364,62 @@ TEST_F(LinkerLoadTest, SmallReadsGiveTheFilesBytesAndKeepThePosition) {
   EXPECT_TRUE(L->GetError());
 }
 
+// Object and name references read as a compact index read by the general
+// archive path would give them, checked and resolved: at every position of
+// the file (the last ones running past its end), with the read window open
+// (a byte read just before) and closed (right after a seek), in files of
+// plain and of packed indices.
+TEST_F(LinkerLoadTest, ReferencesReadAsTheGeneralIndexReadAtEveryPosition) {
+  for (const INT Licensee : {INT(LICENSEE_VER_PLAIN_INDEX) - 1, INT(PACKAGE_FILE_VERSION_LICENSEE)}) {
+    SCOPED_TRACE(Licensee);
+    FRecordPackage R(Licensee);
+    const FPackageRef A = R.Record("A", 1);
+    R.Record("B", 2, A, "A");
+    R.Record("C", 3);
+    const std::vector<BYTE> File = R.P.Write();
+    const std::string Name = "../Maps/RefRead" + std::to_string(Licensee) + ".zulmap";
+    Put(Name, File);
+    ULinkerLoad* L = UObject::GetPackageLinker(nullptr, Name.c_str(), 0, nullptr, nullptr);
+    ASSERT_NE(L, nullptr) << Warn.All();
+    const INT Size = INT(File.size());
+    for (INT At = 1; At <= Size; At++) {
+      for (const bool Open : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "at " << At << (Open ? ", window open" : ", window closed"));
+        auto SeekTo = [&] {
+          L->ArIsError = 0;
+          L->Seek(Open ? At - 1 : At);
+          if (Open) {
+            BYTE Before = 0;
+            *L << Before;
+          }
+        };
+        SeekTo();
+        INT Index = 0;
+        *L << AR_INDEX(Index);
+        const UBOOL IndexError = L->ArIsError;
+        const INT IndexEnd = L->Tell();
+
+        SeekTo();
+        FName ReadName = NAME_Class;
+        *L << ReadName;
+        const bool NameInside = Index >= 0 && Index < L->NameMap.Num();
+        EXPECT_EQ(ReadName, NameInside ? L->NameMap(Index) : FName(NAME_None));
+        EXPECT_EQ(L->ArIsError, IndexError || !NameInside);
+        EXPECT_EQ(L->Tell(), IndexEnd);
+
+        SeekTo();
+        UObject* ReadObject = UObject::StaticClass();
+        *L << ReadObject;
+        const bool ObjectInside = Index >= -L->ImportMap.Num() && Index <= L->ExportMap.Num();
+        EXPECT_EQ(ReadObject, ObjectInside ? L->IndexToObject(Index) : nullptr);
+        EXPECT_EQ(L->ArIsError, IndexError || !ObjectInside);
+        EXPECT_EQ(L->Tell(), IndexEnd);
+      }
+    }
+    L->ArIsError = 0;
+  }
+}
+
 TEST_F(LinkerLoadTest, AReadFailureCountsOnlyForTheBytesItHits) {
   FRecordPackage R;
   R.Record("A", 1);
