@@ -36,17 +36,6 @@ UBOOL FArchiveTagUsed::AskSerializesNoProperties(UStruct* Struct) {
   return LastStructSerializesNone;
 }
 
-void FArchiveTagUsed::MarkReference(UObject*& Ref, UObject* Object, DWORD Flags) {
-  if (Flags & RF_EliminateObject) {
-    UObject* const Null = nullptr;
-    memcpy(&Ref, &Null, sizeof(Null));
-    return;
-  }
-  Object->ClearFlags(RF_Unreachable | RF_DebugSerialize);
-  if (Flags & RF_TagGarbage)
-    QueueAppend(Object);
-}
-
 void FArchiveTagUsed::QueueGrowing(UObject* Object) {
   Queue.resize(Queue.size() < 64 ? 64 : Queue.size() * 2);
   Queue[QueueEnd++] = Object;

@@ -124,8 +124,18 @@ private:
   // queue holds about one wave, not every object reached.
   void DropSerialized();
   // The work of operator<< for a reference to an object carrying Flags, one of
-  // them RF_EliminateObject or RF_Unreachable.
-  void MarkReference(UObject*& Ref, UObject* Object, DWORD Flags);
+  // them RF_EliminateObject or RF_Unreachable (inline: the operator's virtual
+  // entry, which every class's Serialize calls, then makes no call of its own).
+  void MarkReference(UObject*& Ref, UObject* Object, DWORD Flags) {
+    if (Flags & RF_EliminateObject) {
+      UObject* const Null = nullptr;
+      memcpy(&Ref, &Null, sizeof(Null));
+      return;
+    }
+    Object->ClearFlags(RF_Unreachable | RF_DebugSerialize);
+    if (Flags & RF_TagGarbage)
+      QueueAppend(Object);
+  }
   UBOOL AskSerializesNoProperties(UStruct* Struct);
   UStruct* LastStructAsked = nullptr;
   UBOOL LastStructSerializesNone = 0;
