@@ -38,6 +38,7 @@ UBOOL FArchiveTagUsed::AskSerializesNoProperties(UStruct* Struct) {
 
 void FArchiveTagUsed::QueueGrowing(UObject* Object) {
   Queue.resize(Queue.size() < 64 ? 64 : Queue.size() * 2);
+  QueueRoom = Queue.size();
   Queue[QueueEnd++] = Object;
 }
 
@@ -146,10 +147,13 @@ void UObject::CollectGarbage(DWORD KeepFlags) {
     const INT Count = GObjObjects.Num();
     // The purge need not look again at the objects marking queues.
     TagUsed.NoteReachedSlots(Count);
+    // The flags noted: none when the root set is walked instead (one test per
+    // object either way).
+    const DWORD NotedFlags = NoteRoots ? KeepFlags : 0;
     auto FlagSlot = [&](INT i) __attribute__((always_inline)) {
       if (UObject* Object = Objects[i]) {
         Object->SetFlags(RF_Unreachable | RF_TagGarbage);
-        if (NoteRoots && (Object->ObjectFlags & KeepFlags))
+        if (Object->ObjectFlags & NotedFlags)
           GFlaggedRoots.push_back(Object);
       }
     };

@@ -97,11 +97,13 @@ private:
   // the order they were reached; those before QueueFront were serialized (host
   // memory, as the collection's other lists). The store past QueueEnd is spare:
   // an append writes a slot, and only an append to a full store calls out.
+  // QueueRoom is the store's size, kept beside it for the append's test.
   std::vector<UObject*> Queue;
   size_t QueueFront = 0;
   size_t QueueEnd = 0;
+  size_t QueueRoom = 0;
   void QueueAppend(UObject* Object) {
-    if (QueueEnd < Queue.size())
+    if (QueueEnd < QueueRoom)
       Queue[QueueEnd++] = Object;
     else
       QueueGrowing(Object);
