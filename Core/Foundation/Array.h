@@ -247,7 +247,12 @@ public:
       for (INT i = 0; i < this->ArrayNum; i++)
         ::new ((void*)&(*this)(i)) T(Other(i));
   }
-  ~TArray() { Remove(0, this->ArrayNum, 1); }
+  // An empty array has no element to destroy and nothing to close: the base
+  // frees its store (an out-of-line Remove of no elements would return at once).
+  ~TArray() {
+    if (this->ArrayNum)
+      Remove(0, this->ArrayNum, 1);
+  }
 
   TArray& operator=(const TArray& Other) {
     if (this != &Other) {

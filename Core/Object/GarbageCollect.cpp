@@ -36,19 +36,9 @@ UBOOL FArchiveTagUsed::AskSerializesNoProperties(UStruct* Struct) {
   return LastStructSerializesNone;
 }
 
-void FArchiveTagUsed::MarkReference(UObject*& Ref, UObject* Object, DWORD Flags) {
-  if (Flags & RF_EliminateObject) {
-    UObject* const Null = nullptr;
-    memcpy(&Ref, &Null, sizeof(Null));
-    return;
-  }
-  Object->ClearFlags(RF_Unreachable | RF_DebugSerialize);
-  if (Flags & RF_TagGarbage)
-    QueueAppend(Object);
-}
-
 void FArchiveTagUsed::QueueGrowing(UObject* Object) {
   Queue.resize(Queue.size() < 64 ? 64 : Queue.size() * 2);
+  QueueRoom = Queue.size();
   Queue[QueueEnd++] = Object;
 }
 
@@ -157,10 +147,13 @@ void UObject::CollectGarbage(DWORD KeepFlags) {
     const INT Count = GObjObjects.Num();
     // The purge need not look again at the objects marking queues.
     TagUsed.NoteReachedSlots(Count);
+    // The flags noted: none when the root set is walked instead (one test per
+    // object either way).
+    const DWORD NotedFlags = NoteRoots ? KeepFlags : 0;
     auto FlagSlot = [&](INT i) __attribute__((always_inline)) {
       if (UObject* Object = Objects[i]) {
         Object->SetFlags(RF_Unreachable | RF_TagGarbage);
-        if (NoteRoots && (Object->ObjectFlags & KeepFlags))
+        if (Object->ObjectFlags & NotedFlags)
           GFlaggedRoots.push_back(Object);
       }
     };

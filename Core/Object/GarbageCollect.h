@@ -97,11 +97,13 @@ private:
   // the order they were reached; those before QueueFront were serialized (host
   // memory, as the collection's other lists). The store past QueueEnd is spare:
   // an append writes a slot, and only an append to a full store calls out.
+  // QueueRoom is the store's size, kept beside it for the append's test.
   std::vector<UObject*> Queue;
   size_t QueueFront = 0;
   size_t QueueEnd = 0;
+  size_t QueueRoom = 0;
   void QueueAppend(UObject* Object) {
-    if (QueueEnd < Queue.size())
+    if (QueueEnd < QueueRoom)
       Queue[QueueEnd++] = Object;
     else
       QueueGrowing(Object);
@@ -124,8 +126,18 @@ private:
   // queue holds about one wave, not every object reached.
   void DropSerialized();
   // The work of operator<< for a reference to an object carrying Flags, one of
-  // them RF_EliminateObject or RF_Unreachable.
-  void MarkReference(UObject*& Ref, UObject* Object, DWORD Flags);
+  // them RF_EliminateObject or RF_Unreachable (inline: the operator's virtual
+  // entry, which every class's Serialize calls, then makes no call of its own).
+  void MarkReference(UObject*& Ref, UObject* Object, DWORD Flags) {
+    if (Flags & RF_EliminateObject) {
+      UObject* const Null = nullptr;
+      memcpy(&Ref, &Null, sizeof(Null));
+      return;
+    }
+    Object->ClearFlags(RF_Unreachable | RF_DebugSerialize);
+    if (Flags & RF_TagGarbage)
+      QueueAppend(Object);
+  }
   UBOOL AskSerializesNoProperties(UStruct* Struct);
   UStruct* LastStructAsked = nullptr;
   UBOOL LastStructSerializesNone = 0;

@@ -362,15 +362,6 @@ void UObject::ConditionalShutdownAfterError() {
   }
 }
 
-UBOOL UObject::ConditionalDestroy() {
-  if (Index == INDEX_NONE || (ObjectFlags & RF_Destroyed))
-    return 0;
-  ObjectFlags |= RF_Destroyed;
-  ObjectFlags &= ~RF_DebugDestroy;
-  Destroy();
-  return 1;
-}
-
 void UObject::PostLoad() {
   ObjectFlags |= RF_DebugPostLoad;
   if (ObjectFlags & RF_PerObjectLocalized)

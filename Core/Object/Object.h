@@ -466,8 +466,16 @@ public:
   void ConditionalPostLoad();
   void ConditionalRegister();
   void ConditionalShutdownAfterError();
-  // Runs Destroy once; true when it did.
-  UBOOL ConditionalDestroy();
+  // Runs Destroy once; true when it did (inline: the purge calls it for every
+  // object it destroys).
+  UBOOL ConditionalDestroy() {
+    if (Index == INDEX_NONE || (ObjectFlags & RF_Destroyed))
+      return 0;
+    ObjectFlags |= RF_Destroyed;
+    ObjectFlags &= ~RF_DebugDestroy;
+    Destroy();
+    return 1;
+  }
   // Property values as text lines "<spaces><name>=<value>\r\n".
   static void ExportProperties(FOutputDevice& Out, UClass* ObjectClass, BYTE* Object, INT Indent, UClass* DiffClass,
                                BYTE* Diff);

@@ -338,6 +338,40 @@ TEST(ArrayTest, DestructorsRunInAscendingOrder) {
   GEvents = nullptr;
 }
 
+// An array going out of scope destroys its elements in order and gives its
+// store back, whether it holds elements, only a reserved store, or nothing.
+TEST(ArrayTest, DestructionFreesTheStoreWithOrWithoutElements) {
+  FCountingMalloc Counting;
+  FMalloc* Saved = GMalloc;
+  GMalloc = &Counting;
+  std::vector<INT> Events;
+  GEvents = &Events;
+  struct FCase {
+    INT Elements, Slack;  // elements added after Empty(Slack)
+    INT Removed;          // then removed from the front without shrinking
+  } Cases[] = {{0, 0, 0}, {0, 8, 0}, {1, 0, 0}, {3, 0, 0}, {3, 8, 0}, {3, 0, 3}, {40, 0, 2}, {3, 70, 1}};
+  for (const FCase& Case : Cases) {
+    Events.clear();
+    const INT Live = Counting.Live;
+    std::vector<INT> Expected;
+    {
+      TArray<FTracked> Array;
+      Array.Empty(Case.Slack);
+      for (INT i = 1; i <= Case.Elements; i++)
+        new (Array) FTracked(i);
+      Array.Remove(0, Case.Removed, 0);
+      Events.clear();
+      EXPECT_EQ(Counting.Live - Live, Array.GetData() ? 1 : 0);
+      for (INT i = Case.Removed + 1; i <= Case.Elements; i++)
+        Expected.push_back(-i);
+    }
+    EXPECT_EQ(Events, Expected) << Case.Elements << " elements, slack " << Case.Slack;
+    EXPECT_EQ(Counting.Live, Live) << Case.Elements << " elements, slack " << Case.Slack;
+  }
+  GEvents = nullptr;
+  GMalloc = Saved;
+}
+
 TEST(ArrayTest, PlacementNewAppendsWithRoundedSlack) {
   TArray<QWORD> Array;
   new (Array) QWORD(7);

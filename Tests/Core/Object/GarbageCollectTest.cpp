@@ -457,6 +457,38 @@ TEST(GarbageCollect, RootArrayThenFlaggedObjectsInTableOrderAreWalkedFirst) {
   UObject::CollectGarbage(RF_Native);
 }
 
+// Keep flags that marking leaves alone (the flag walk notes the roots) and
+// keep flags that marking clears (the root set is walked instead): either way
+// the flagged holder and what it reaches survive and the loose one does not,
+// unless the keep flags hold every object.
+TEST(GarbageCollect, KeepFlagsKeepTheFlaggedObjectsWhicheverWayTheRootsAreFound) {
+  struct FCase {
+    DWORD KeepFlags, HolderFlags;
+    bool LooseKept;
+  } Cases[] = {
+      {RF_Native | RF_Marked, RF_Marked, false},
+      {RF_Native | RF_DebugSerialize, RF_DebugSerialize, false},
+      {RF_Native | RF_Unreachable, 0, true},
+  };
+  for (const FCase& Case : Cases) {
+    UTestGCHolder* Reached = MakeHolder("GcKeepReached");
+    UTestGCHolder* Flagged = MakeHolder("GcKeepFlagged", Reached);
+    UTestGCHolder* Loose = MakeHolder("GcKeepLoose", Reached);
+    Flagged->SetFlags(Case.HolderFlags);
+    ASSERT_FALSE(Loose->GetFlags() & Case.KeepFlags);
+    const FWatch WReached(Reached), WFlagged(Flagged), WLoose(Loose);
+    UObject::CollectGarbage(Case.KeepFlags);
+    EXPECT_TRUE(WFlagged.Alive()) << Case.KeepFlags;
+    EXPECT_TRUE(WReached.Alive()) << Case.KeepFlags;
+    EXPECT_EQ(WLoose.Alive(), Case.LooseKept) << Case.KeepFlags;
+    Flagged->ClearFlags(Case.HolderFlags);
+    UObject::CollectGarbage(RF_Native);
+    EXPECT_FALSE(WFlagged.Alive()) << Case.KeepFlags;
+    EXPECT_FALSE(WReached.Alive()) << Case.KeepFlags;
+    EXPECT_FALSE(WLoose.Alive()) << Case.KeepFlags;
+  }
+}
+
 TEST(GarbageCollect, ObjectReachedTwiceIsWalkedOnce) {
   UTestGCHolder* Shared = MakeHolder("GcShared");
   UTestGCHolder* A = MakeHolder("GcShareA", Shared, Shared);
