@@ -74,9 +74,9 @@ INT NodeCostOf(UActorLite* Node) {
   return F ? *F.NodeCost : 0;
 }
 
-}  // namespace
-
-PATHNODE* GetNewNode() {
+// GetNewNode's and DeleteNode's steps, inline in the search's loops (a
+// search takes and gives back a record for every point it reaches).
+[[gnu::always_inline]] inline PATHNODE* TakeRecord() {
   // The last free record is never handed out.
   if (!pNodePool || g_TotalAlloc >= ASTAR_PoolRecords - 1)
     return nullptr;
@@ -90,18 +90,24 @@ PATHNODE* GetNewNode() {
   return Node;
 }
 
-void DeleteNode(PATHNODE* Node) {
+[[gnu::always_inline]] inline void GiveRecord(PATHNODE* Node) {
   Node->Next = FreeRecords;
   FreeRecords = Node;
   g_TotalAlloc--;
 }
+
+}  // namespace
+
+PATHNODE* GetNewNode() { return TakeRecord(); }
+
+void DeleteNode(PATHNODE* Node) { GiveRecord(Node); }
 
 namespace {
 
 // Puts a copy of Node on Open in order; the copy, or null when the pool is
 // empty (Open then unchanged).
 PATHNODE* InsertOnOpen(PATHNODE*& Open, PATHNODE& Node) {
-  PATHNODE* Rec = GetNewNode();
+  PATHNODE* Rec = TakeRecord();
   if (!Rec)
     return nullptr;
   *Rec = Node;
@@ -195,7 +201,7 @@ PATHNODE* RemoveNodeFromList(PATHNODE* List, PATHNODE& Node) {
   if (!Found)
     return List;
   List = UnlinkFromList(List, Node);
-  DeleteNode(Found);
+  GiveRecord(Found);
   return List;
 }
 
@@ -209,7 +215,7 @@ PATHNODE* BuildChildren(PATHNODE& Node, TUsable&& Usable) {
     UReachSpec* Reach = Node.Node->PathList(i);
     if (!Reach || !Reach->End || !Usable(Reach->End))
       continue;
-    PATHNODE* Child = GetNewNode();
+    PATHNODE* Child = TakeRecord();
     if (!Child)
       return nullptr;
     Child->Node = Reach->End;
@@ -277,13 +283,13 @@ INT AStarSearch(APawn* Pawn, UActorLite* Start, UActorLite* Goal, INT MoveFlags,
     Current = *Open;
     PATHNODE* Head = Open;
     Open = Open->Next;
-    DeleteNode(Head);
+    GiveRecord(Head);
     Current.Next = nullptr;
     if (Current.Node == Goal)
       break;
     FRecordIndex::FSlot& CurrentSlot = Index.Find(Current.Node, Pawn);
     CurrentSlot.Open = nullptr;
-    PATHNODE* CurrentRecord = GetNewNode();
+    PATHNODE* CurrentRecord = TakeRecord();
     if (!CurrentRecord)
       return 0;
     *CurrentRecord = Current;
@@ -323,7 +329,7 @@ INT AStarSearch(APawn* Pawn, UActorLite* Start, UActorLite* Goal, INT MoveFlags,
     }
     for (PATHNODE* Child = Children; Child;) {
       PATHNODE* Next = Child->Next;
-      DeleteNode(Child);
+      GiveRecord(Child);
       Child = Next;
     }
     CurrentRecord->Next = nullptr;
