@@ -74,9 +74,9 @@ INT NodeCostOf(UActorLite* Node) {
   return F ? *F.NodeCost : 0;
 }
 
-}  // namespace
-
-PATHNODE* GetNewNode() {
+// GetNewNode's and DeleteNode's steps, inline in the search's loops (a
+// search takes and gives back a record for every point it reaches).
+[[gnu::always_inline]] inline PATHNODE* TakeRecord() {
   // The last free record is never handed out.
   if (!pNodePool || g_TotalAlloc >= ASTAR_PoolRecords - 1)
     return nullptr;
@@ -90,18 +90,24 @@ PATHNODE* GetNewNode() {
   return Node;
 }
 
-void DeleteNode(PATHNODE* Node) {
+[[gnu::always_inline]] inline void GiveRecord(PATHNODE* Node) {
   Node->Next = FreeRecords;
   FreeRecords = Node;
   g_TotalAlloc--;
 }
+
+}  // namespace
+
+PATHNODE* GetNewNode() { return TakeRecord(); }
+
+void DeleteNode(PATHNODE* Node) { GiveRecord(Node); }
 
 namespace {
 
 // Puts a copy of Node on Open in order; the copy, or null when the pool is
 // empty (Open then unchanged).
 PATHNODE* InsertOnOpen(PATHNODE*& Open, PATHNODE& Node) {
-  PATHNODE* Rec = GetNewNode();
+  PATHNODE* Rec = TakeRecord();
   if (!Rec)
     return nullptr;
   *Rec = Node;
@@ -128,7 +134,8 @@ class FRecordIndex {
 public:
   enum { Size = 2 * ASTAR_PoolRecords };
   // A point's records, and what the standard cost functions and the child
-  // list read of it, taken once per search (none of it changes during one).
+  // list read of it, taken once per search (none of it changes during one)
+  // from one look at the point's class.
   struct FSlot {
     UActorLite* Node;
     PATHNODE* Open;
@@ -136,7 +143,7 @@ public:
     DWORD Generation;
     FVector Location;
     INT NodeCost;
-    INT Usable;  // -1 not yet asked
+    INT Usable;  // -1 while the pawn's place decides, not yet asked
   };
 
   void NewSearch() {
@@ -145,24 +152,36 @@ public:
       Generation = 1;
     }
   }
-  FSlot& Find(UActorLite* Node) {
+  FSlot& Find(UActorLite* Node, APawn* Pawn) {
     DWORD i = (DWORD)(((PTRINT)Node >> 4) * 2654435761u) & (Size - 1);
     for (;; i = (i + 1) & (Size - 1)) {
       FSlot& Slot = Slots[i];
-      if (Slot.Generation != Generation) {
-        Slot = {Node, nullptr, nullptr, Generation, NodeLocation(Node), NodeCostOf(Node), -1};
-        return Slot;
-      }
+      if (Slot.Generation != Generation)
+        return Fill(Slot, Node, Pawn);
       if (Slot.Node == Node)
         return Slot;
     }
   }
 
 private:
+  // A point's first slot of the search. Out of line: most finds hit.
+  [[gnu::noinline]] FSlot& Fill(FSlot& Slot, UActorLite* Node, APawn* Pawn) {
+    const FNavSearchFields F = NavSearchFields(Node);
+    Slot = {Node,
+            nullptr,
+            nullptr,
+            Generation,
+            F ? *F.Location : NodeLocation(Node),
+            F ? *F.NodeCost : 0,
+            NodeUsableByFields(F, Pawn)};
+    return Slot;
+  }
+
   FSlot Slots[Size] = {};
   DWORD Generation = 0;
 };
 FRecordIndex GRecordIndex;
+FRecordIndex::FSlot* GChildSlots[ASTAR_PoolRecords];
 
 }  // namespace
 
@@ -182,7 +201,7 @@ PATHNODE* RemoveNodeFromList(PATHNODE* List, PATHNODE& Node) {
   if (!Found)
     return List;
   List = UnlinkFromList(List, Node);
-  DeleteNode(Found);
+  GiveRecord(Found);
   return List;
 }
 
@@ -196,7 +215,7 @@ PATHNODE* BuildChildren(PATHNODE& Node, TUsable&& Usable) {
     UReachSpec* Reach = Node.Node->PathList(i);
     if (!Reach || !Reach->End || !Usable(Reach->End))
       continue;
-    PATHNODE* Child = GetNewNode();
+    PATHNODE* Child = TakeRecord();
     if (!Child)
       return nullptr;
     Child->Node = Reach->End;
@@ -256,7 +275,7 @@ INT AStarSearch(APawn* Pawn, UActorLite* Start, UActorLite* Goal, INT MoveFlags,
   const FVector GoalLocation = NodeLocation(Goal);
   PATHNODE Current{Start, 0.f, Heuristic(Start, Goal), nullptr, nullptr};
   PATHNODE* Open = nullptr;
-  if (!(Index.Find(Start).Open = InsertOnOpen(Open, Current)))
+  if (!(Index.Find(Start, Pawn).Open = InsertOnOpen(Open, Current)))
     return 0;
   for (;;) {
     if (!Open)
@@ -264,24 +283,30 @@ INT AStarSearch(APawn* Pawn, UActorLite* Start, UActorLite* Goal, INT MoveFlags,
     Current = *Open;
     PATHNODE* Head = Open;
     Open = Open->Next;
-    DeleteNode(Head);
+    GiveRecord(Head);
     Current.Next = nullptr;
     if (Current.Node == Goal)
       break;
-    FRecordIndex::FSlot& CurrentSlot = Index.Find(Current.Node);
+    FRecordIndex::FSlot& CurrentSlot = Index.Find(Current.Node, Pawn);
     CurrentSlot.Open = nullptr;
-    PATHNODE* CurrentRecord = GetNewNode();
+    PATHNODE* CurrentRecord = TakeRecord();
     if (!CurrentRecord)
       return 0;
     *CurrentRecord = Current;
-    PATHNODE* Children = BuildChildren(Current, [&Index, Pawn](UActorLite* End) {
-      FRecordIndex::FSlot& Slot = Index.Find(End);
+    // The slots of the ends taken, in link order (each takes a record, so
+    // the pool bounds their number); the children come in reverse order.
+    INT NumChildSlots = 0;
+    PATHNODE* Children = BuildChildren(Current, [&Index, Pawn, &NumChildSlots](UActorLite* End) {
+      FRecordIndex::FSlot& Slot = Index.Find(End, Pawn);
       if (Slot.Usable < 0)
         Slot.Usable = NodeUsableBy(End, Pawn) ? 1 : 0;
-      return Slot.Usable != 0;
+      if (!Slot.Usable)
+        return false;
+      GChildSlots[NumChildSlots++] = &Slot;
+      return true;
     });
     for (PATHNODE* Child = Children; Child; Child = Child->Next) {
-      FRecordIndex::FSlot& Slot = Index.Find(Child->Node);
+      FRecordIndex::FSlot& Slot = *GChildSlots[--NumChildSlots];
       // The standard functions read the points' cached locations and costs.
       const FLOAT StepCost = bStandardCosts ? (CurrentSlot.Location - Slot.Location).Size() + Slot.NodeCost
                                             : Cost(Current, *Child);
@@ -304,7 +329,7 @@ INT AStarSearch(APawn* Pawn, UActorLite* Start, UActorLite* Goal, INT MoveFlags,
     }
     for (PATHNODE* Child = Children; Child;) {
       PATHNODE* Next = Child->Next;
-      DeleteNode(Child);
+      GiveRecord(Child);
       Child = Next;
     }
     CurrentRecord->Next = nullptr;

@@ -53,20 +53,7 @@ INT VisitedOf(UActorLite* Node) { return *NavSearchFields(Node).VisitedCost; }
 void ANavigationPoint::ClearForPathFinding(INT TeamIndex) { ClearNodeForSearch(this, TeamIndex); }
 void UNavigationPointLite::ClearForPathFinding(INT TeamIndex) { ClearNodeForSearch(this, TeamIndex); }
 
-FNavSearchFields NavSearchFields(UActorLite* Node) {
-  FNavSearchFields F;
-  if (ANavigationPoint* Nav = Cast<ANavigationPoint>(Node)) {
-    F = {&Nav->VisitedCost, &Nav->NextQueued, &Nav->PrevQueued, &Nav->RouteParent, &Nav->NodeCost,
-         &Nav->TempCost,    &Nav->Team,       &Nav->NavFlags,   &Nav->RouteFlags};
-  } else if (UNavigationPointLite* Lite = Cast<UNavigationPointLite>(Node)) {
-    F = {&Lite->VisitedCost, &Lite->NextQueued, &Lite->PrevQueued, &Lite->RouteParent, &Lite->NodeCost,
-         &Lite->TempCost,    &Lite->Team,       &Lite->NavFlags,   &Lite->RouteFlags};
-  }
-  return F;
-}
-
-UBOOL NodeUsableBy(UActorLite* Node, APawn* Pawn) {
-  const FNavSearchFields F = NavSearchFields(Node);
+INT NodeUsableByFields(const FNavSearchFields& F, APawn* Pawn) {
   if (!F)
     return 0;
   if (*F.Team != 0 && *F.Team != Pawn->TeamIndex)
@@ -75,8 +62,15 @@ UBOOL NodeUsableBy(UActorLite* Node, APawn* Pawn) {
   if (Flags & ANavigationPoint::bClosed)
     return 0;
   if (Flags & (ANavigationPoint::bAvoided | ANavigationPoint::bObstructed))
-    return Pawn->ReachedDestination(NodeLocation(Node) - Pawn->Location, Node);
+    return -1;
   return 1;
+}
+
+UBOOL NodeUsableBy(UActorLite* Node, APawn* Pawn) {
+  const INT Usable = NodeUsableByFields(NavSearchFields(Node), Pawn);
+  if (Usable < 0)
+    return Pawn->ReachedDestination(NodeLocation(Node) - Pawn->Location, Node);
+  return Usable;
 }
 
 INT ThreatSectorBit(const FVector& From, const FVector& ThreatLocation) {

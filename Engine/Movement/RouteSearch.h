@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Engine/Actors/Actor.h"
+#include "Engine/Actors/NavigationPoint.h"
 
 class APawn;
 class UReachSpec;
@@ -42,14 +43,29 @@ struct FNavSearchFields {
   BYTE* Team = nullptr;
   DWORD* NavFlags = nullptr;
   DWORD* RouteFlags = nullptr;
+  FVector* Location = nullptr;
   explicit operator bool() const { return VisitedCost != nullptr; }
 };
-FNavSearchFields NavSearchFields(UActorLite* Node);
+// Inline: the searches ask it of every point they reach.
+inline FNavSearchFields NavSearchFields(UActorLite* Node) {
+  FNavSearchFields F;
+  if (ANavigationPoint* Nav = Cast<ANavigationPoint>(Node)) {
+    F = {&Nav->VisitedCost, &Nav->NextQueued, &Nav->PrevQueued, &Nav->RouteParent, &Nav->NodeCost,
+         &Nav->TempCost,    &Nav->Team,       &Nav->NavFlags,   &Nav->RouteFlags,  &Nav->Location};
+  } else if (UNavigationPointLite* Lite = Cast<UNavigationPointLite>(Node)) {
+    F = {&Lite->VisitedCost, &Lite->NextQueued, &Lite->PrevQueued, &Lite->RouteParent, &Lite->NodeCost,
+         &Lite->TempCost,    &Lite->Team,       &Lite->NavFlags,   &Lite->RouteFlags,  &Lite->Location};
+  }
+  return F;
+}
 
 // Whether a search may go through Node: of no team or the pawn's, and not
 // avoided, obstructed or closed (an avoided or obstructed node the pawn
 // stands at still counts).
 UBOOL NodeUsableBy(UActorLite* Node, APawn* Pawn);
+// NodeUsableBy from the node's search fields, as far as they tell: 1 or 0, or
+// -1 when the node is avoided or obstructed (the pawn's place decides).
+INT NodeUsableByFields(const FNavSearchFields& F, APawn* Pawn);
 // The sector bit of ThreatLocation seen from Node, tested against a link's
 // cover bytes: eight sectors of 8192 yaw units, sector 0 centred on yaw 0.
 INT ThreatSectorBit(const FVector& From, const FVector& ThreatLocation);

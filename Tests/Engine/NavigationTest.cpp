@@ -623,6 +623,63 @@ TEST_F(NavigationTest, AClosedRecordACheaperWayReopensKeepsItsChildrensParents) 
   EXPECT_EQ(astar_path[4], G);
 }
 
+// The search reads each point's team, flags, place and cost once; a route
+// goes through a point exactly when NodeUsableBy lets the pawn enter it, for
+// points of either kind.
+TEST_F(NavigationTest, AStarEntersAPointExactlyWhenNodeUsableByAllowsIt) {
+  struct FCase {
+    BYTE Team;
+    DWORD Flags;
+    bool bPawnAtPoint;
+    bool bLite;
+    bool bUsable;
+  };
+  const DWORD Avoided = ANavigationPoint::bAvoided, Obstructed = ANavigationPoint::bObstructed;
+  const FCase Cases[] = {
+      {0, 0, false, false, true},           {1, 0, false, false, true},
+      {2, 0, false, false, false},          {0, ANavigationPoint::bClosed, true, false, false},
+      {0, Avoided, false, false, false},    {0, Avoided, true, false, true},
+      {0, Obstructed, false, false, false}, {0, Obstructed, true, false, true},
+      {2, Avoided, true, false, false},     {0, 0, false, true, true},
+      {2, 0, false, true, false},           {0, Avoided, false, true, false},
+      {0, Avoided, true, true, true},       {0, ANavigationPoint::bClosed, false, true, false},
+  };
+  Pawn->TeamIndex = 1;
+  INT Row = 0;
+  for (const FCase& Case : Cases) {
+    // Each case has a network of its own, far from the others: a way through
+    // the point and a longer one around it.
+    const FVector Base(0, 10000.f * ++Row, 0);
+    APathNode* Start = Node(Base);
+    APathNode* Goal = Node(Base + FVector(400, 0, 0));
+    APathNode* Around = Node(Base + FVector(200, 300, 0));
+    UActorLite* Point;
+    if (Case.bLite) {
+      UNavigationPointLite* Lite = (UNavigationPointLite*)Make(UNavigationPointLite::StaticClass());
+      Lite->Location = Base + FVector(200, 0, 0);
+      Lite->CollisionRadius = 10.f;
+      Lite->CollisionHeight = 30.f;
+      Lite->Team = Case.Team;
+      Lite->NavFlags = Case.Flags;
+      Point = Lite;
+    } else {
+      APathNode* Nav = Node(Base + FVector(200, 0, 0));
+      Nav->Team = Case.Team;
+      Nav->NavFlags = Case.Flags;
+      Point = Nav;
+    }
+    Link(Start, Point);
+    Link(Point, Goal);
+    Link(Start, Around);
+    Link(Around, Goal);
+    Pawn->Location = Case.bPawnAtPoint ? NodeLocation(Point) : Base + FVector(0, -3000, 0);
+    EXPECT_EQ(NodeUsableBy(Point, Pawn) != 0, Case.bUsable) << "case " << Row;
+    ASSERT_TRUE(AStarSearch(Pawn, Start, Goal, 0, LinearDistance, TraverseCost)) << "case " << Row;
+    ASSERT_EQ(path_length, 3) << "case " << Row;
+    EXPECT_EQ(astar_path[1], Case.bUsable ? Point : (UActorLite*)Around) << "case " << Row;
+  }
+}
+
 TEST_F(NavigationTest, AStarFailsPast200NodesAndStoresSixteenOfAPath) {
   std::vector<APathNode*> Chain;
   for (INT i = 0; i < 201; i++) {
