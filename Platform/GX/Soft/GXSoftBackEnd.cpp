@@ -3602,11 +3602,21 @@ void RasterBand(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t Num
   RasterBandRows(Ctx, Lists, NumLists, B * kBandRows, B * kBandRows + kBandRows - 1, Span);
 }
 
-// Every thread that comes takes bands (counted from band First) until none is left.
+// Every thread that comes takes parts until none is left: the first Whole parts are
+// bands counted from band First, each part after them a quarter band of the bands
+// that follow.
 void RasterShared(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t NumLists, int32_t First,
-                  SharedParts& Bands) {
+                  SharedParts& Parts, int32_t Whole = INT32_MAX) {
+  constexpr int32_t kQuarter = kBandRows / 4;
   SpanState Span(*Ctx.Program);
-  for (int32_t Part; (Part = Bands.Take()) >= 0;) RasterBand(Ctx, Lists, NumLists, First + Part, Span);
+  for (int32_t Part; (Part = Parts.Take()) >= 0;) {
+    if (Part < Whole) {
+      RasterBand(Ctx, Lists, NumLists, First + Part, Span);
+    } else {
+      const int32_t Top = (First + Whole) * kBandRows + (Part - Whole) * kQuarter;
+      RasterBandRows(Ctx, Lists, NumLists, Top, Top + kQuarter - 1, Span);
+    }
+  }
 }
 
 // Draws the prepared triangles in order: shared by bands between the threads when
@@ -3628,21 +3638,11 @@ void RasterAll(const DrawContext& Ctx, TriangleLists& Lists, uint32_t NumLists) 
     return;
   }
   for (uint32_t L = 0; L < NumLists; ++L) Lists[L].Band();
-  constexpr int32_t kQuarter = kBandRows / 4;
   const int32_t Bands = R.Last - R.First + 1, Tail = std::min(Bands, kTailBands), Whole = Bands - Tail;
   const uint32_t NumParts = uint32_t(Whole + 4 * Tail);
   SharedParts Parts(NumParts);
-  GXWorkers().Run(std::min<uint32_t>(GXWorkerThreads(), NumParts), [&](uint32_t, uint32_t) {
-    SpanState Span(*Ctx.Program);
-    for (int32_t Part; (Part = Parts.Take()) >= 0;) {
-      if (Part < Whole) {
-        RasterBand(Ctx, Lists, NumLists, R.First + Part, Span);
-      } else {
-        const int32_t Top = (R.First + Whole) * kBandRows + (Part - Whole) * kQuarter;
-        RasterBandRows(Ctx, Lists, NumLists, Top, Top + kQuarter - 1, Span);
-      }
-    }
-  });
+  GXWorkers().Run(std::min<uint32_t>(GXWorkerThreads(), NumParts),
+                  [&](uint32_t, uint32_t) { RasterShared(Ctx, Lists, NumLists, R.First, Parts, Whole); });
 }
 
 // The triangles a primitive of Count vertices makes, and the vertices of its
