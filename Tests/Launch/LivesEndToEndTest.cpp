@@ -156,8 +156,12 @@ TEST_P(LaunchEndToEndPowerTest, PowerEndsTheProgramCleanlyInTheLoop) {
 }
 
 TEST_P(LaunchEndToEndPowerTest, PowerDuringStartUpEndsTheProgramCleanly) {
-  FTempDir Disc, Nand;
-  FRunningProcess P(VMO_EXE, VmoArguments(Disc, Nand, {"--frames=100000", "MapA"}));
+  // The sample disc's start-up takes a good part of a second, so the signal
+  // lands in it, and the program never ends by itself: an empty disc's
+  // start-up ends on its own (no level, exit 1) within a tenth of a second,
+  // sooner than a loaded machine may deliver the signal.
+  FTempDir Nand;
+  FRunningProcess P(VMO_EXE, VmoArgumentsOn(SampleDisc(), Nand, {"--frames=100000", "MapA"}));
   ASSERT_TRUE(P.WaitForLine(READY_LINE)) << P.Output();
   P.Signal(GetParam());
   FProcessResult R = P.Finish();
