@@ -138,6 +138,10 @@ public:
   UBOOL ArForServer = 1;
   UBOOL ArIsError = 0;
   UBOOL ArIsCriticalError = 0;
+  // Set by an archive that keeps only the object references and names passed
+  // to it (its Serialize, CountBytes and windows keep nothing): a serializer
+  // may pass it those alone and leave out the counts, numbers and byte counts.
+  UBOOL ArTakesOnlyReferences = 0;
   INT ArMaxSerializeSize = 0;  // largest string length accepted on load; 0 = no limit
   INT ArStopper = INDEX_NONE;
   // The write window of a saving archive that gathers its bytes in memory:

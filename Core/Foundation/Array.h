@@ -392,6 +392,14 @@ inline void* operator new(size_t Size, TArray<T, TIndex, MaxElements>& Array) {
 // read, keeping those before it.
 template <class T, class TIndex, INT MaxElements>
 FArchive& operator<<(FArchive& Ar, TArray<T, TIndex, MaxElements>& Array) {
+  // An archive that keeps only references is passed the elements alone, and
+  // no numbers: what it would drop is left out.
+  if (Ar.ArTakesOnlyReferences) {
+    if constexpr (!std::is_arithmetic_v<T>)
+      for (INT i = 0; i < Array.Num(); i++)
+        Ar << Array(i);
+    return Ar;
+  }
   Array.CountBytes(Ar);
   if (Ar.IsLoading()) {
     INT Count = 0;
@@ -467,6 +475,8 @@ FArchive& operator<<(FArchive& Ar, TArray<T, TIndex, MaxElements>& Array) {
 // Byte arrays store their elements as one raw block after the count.
 template <class TIndex, INT MaxElements>
 FArchive& operator<<(FArchive& Ar, TArray<BYTE, TIndex, MaxElements>& Array) {
+  if (Ar.ArTakesOnlyReferences)
+    return Ar;
   Array.CountBytes(Ar);
   if (Ar.IsLoading()) {
     INT Count = 0;

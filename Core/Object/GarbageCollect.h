@@ -41,6 +41,7 @@ class FArchiveTagUsed final : public FArchive {
 public:
   FArchiveTagUsed() : Outer(Marking) {
     Marking = this;
+    ArTakesOnlyReferences = 1;
     OpenScratch();
   }
   ~FArchiveTagUsed() {

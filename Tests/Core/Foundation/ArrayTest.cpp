@@ -764,4 +764,84 @@ TEST(ArrayArchiveTest, CountingArchivesSeeTheStoreAndHeader) {
   EXPECT_EQ(Saver.Max, 128u);
 }
 
+
+// A walker neither loading nor saving that notes every call it receives: the
+// general path's (every call), or, flagged as keeping only references, the
+// path that passes those alone.
+struct FCallRecorder : FArchive {
+  std::vector<std::string> Calls;
+  std::vector<UObject**> Refs;
+  explicit FCallRecorder(UBOOL OnlyReferences) { ArTakesOnlyReferences = OnlyReferences; }
+  void Serialize(void*, INT Length) override { Calls.push_back("bytes " + std::to_string(Length)); }
+  void CountBytes(SIZE_T InNum, SIZE_T) override { Calls.push_back("count " + std::to_string(InNum)); }
+  FArchive& operator<<(UObject*& Ref) override {
+    Calls.push_back("reference " + std::to_string((size_t)Ref));
+    Refs.push_back(&Ref);
+    return *this;
+  }
+  using FArchive::operator<<;
+};
+
+struct FRefAndNumber {
+  UObject* Ref;
+  INT Number;
+  friend FArchive& operator<<(FArchive& Ar, FRefAndNumber& V) { return Ar << V.Ref << V.Number; }
+};
+
+// The calls of the general path and of the path for an archive keeping only
+// references, over the same array.
+struct FBothPaths {
+  FCallRecorder General{0};
+  FCallRecorder OnlyReferences{1};
+  template <class TArrayType>
+  explicit FBothPaths(TArrayType& Array) {
+    General << Array;
+    OnlyReferences << Array;
+  }
+  // The general path's calls past its first two (the byte count, then the count).
+  std::vector<std::string> ElementCalls() const {
+    EXPECT_GE(General.Calls.size(), 2u);
+    if (General.Calls.size() < 2)
+      return {};
+    EXPECT_EQ(General.Calls[0].rfind("count ", 0), 0u);
+    EXPECT_EQ(General.Calls[1], "bytes 4");
+    return std::vector<std::string>(General.Calls.begin() + 2, General.Calls.end());
+  }
+};
+
+TEST(ArrayArchiveTest, ArchivesKeepingOnlyReferencesAreGivenTheElementsAlone) {
+  for (INT Count : {0, 1, 3, 40}) {
+    SCOPED_TRACE(std::to_string(Count) + " elements");
+    TArray<INT> Numbers;
+    TArray<QWORD, INT, 2147483616> WideNumbers;
+    TArray<BYTE> Bytes;
+    TArray<UObject*> Objects;
+    TArray<FRefAndNumber, INT, 2147483616> Pairs;
+    for (INT i = 0; i < Count; i++) {
+      Numbers.AddItem(i);
+      WideNumbers.AddItem(QWORD(i) << 40);
+      Bytes.AddItem(BYTE(i));
+      Objects.AddItem(i % 3 ? reinterpret_cast<UObject*>(size_t(0x1000 + 16 * i)) : nullptr);
+      Pairs.AddItem(FRefAndNumber{reinterpret_cast<UObject*>(size_t(0x2000 + 16 * i)), i});
+    }
+    // Numbers hold no references: nothing at all is passed.
+    const FBothPaths NumberWalks(Numbers), WideWalks(WideNumbers), ByteWalks(Bytes);
+    EXPECT_EQ(NumberWalks.ElementCalls().size(), size_t(Count));
+    EXPECT_TRUE(NumberWalks.OnlyReferences.Calls.empty());
+    EXPECT_EQ(WideWalks.ElementCalls().size(), size_t(Count));
+    EXPECT_TRUE(WideWalks.OnlyReferences.Calls.empty());
+    EXPECT_EQ(ByteWalks.ElementCalls().size(), Count ? 1u : 0u);
+    EXPECT_TRUE(ByteWalks.OnlyReferences.Calls.empty());
+    // Other elements pass what they pass on the general path, in its order,
+    // each reference at its place in the array.
+    const FBothPaths ObjectWalks(Objects), PairWalks(Pairs);
+    EXPECT_EQ(ObjectWalks.OnlyReferences.Calls, ObjectWalks.ElementCalls());
+    EXPECT_EQ(ObjectWalks.OnlyReferences.Refs, ObjectWalks.General.Refs);
+    EXPECT_EQ(PairWalks.OnlyReferences.Calls, PairWalks.ElementCalls());
+    EXPECT_EQ(PairWalks.OnlyReferences.Refs, PairWalks.General.Refs);
+    ASSERT_EQ(ObjectWalks.OnlyReferences.Refs.size(), size_t(Count));
+    for (INT i = 0; i < Count; i++)
+      EXPECT_EQ(ObjectWalks.OnlyReferences.Refs[i], &Objects(i));
+  }
+}
 } // namespace
