@@ -3409,36 +3409,44 @@ void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBe
   }
   if (First > Last) return;
   // Each sloped edge's bound floor(R / |Dy|) on the first row, as quotient and
-  // remainder, then stepped row by row; a horizontal edge's stays 0 (its remainder
-  // never reaches its divisor of 1).
-  int64_t Q[3] = {}, Rem[3] = {}, Divisor[3];
-  bool Right[3], Left[3];
+  // remainder, then stepped row by row. An edge with Dy > 0 bounds a row on the
+  // right, one with Dy < 0 on the left; a triangle has an edge of each (its Dy sum to
+  // 0), taken as edges 0 and 1 here, and a third on either side or horizontal.
+  // A side's bound is monotonic in Q, so the bound of a side of two edges is the one
+  // of their lesser Q: Hi = floor((Q - 8) / 16) grows with Q, Lo = -floor((8 + Q) /
+  // 16) falls with it.
+  uint32_t Right = 0, Left = 0;
+  while (P.E[Right].Dy <= 0) ++Right;
+  while (P.E[Left].Dy >= 0) ++Left;
+  const EdgeFn* const E[3] = {&P.E[Right], &P.E[Left], &P.E[3 - Right - Left]};
+  int64_t Q[3] = {}, Rem[3] = {}, Divisor[3], StepQ[3], StepR[3];
   const int64_t Cy0 = First * 16 + 8;
   for (uint32_t I = 0; I < 3; ++I) {
-    const EdgeFn& E = P.E[I];
-    Right[I] = E.Dy > 0, Left[I] = E.Dy < 0;
-    Divisor[I] = E.Dy > 0 ? E.Dy : E.Dy < 0 ? -E.Dy : 1;
-    if (E.Dy == 0) continue;
-    Q[I] = FloorDiv(E.Dx * (Cy0 - E.Y) + E.Bias + E.Dy * E.X, Divisor[I], Rem[I]);
+    const EdgeFn& Ei = *E[I];
+    Divisor[I] = Ei.Dy > 0 ? Ei.Dy : Ei.Dy < 0 ? -Ei.Dy : 1;
+    StepQ[I] = Ei.StepQ, StepR[I] = Ei.StepR;
+    if (Ei.Dy != 0) Q[I] = FloorDiv(Ei.Dx * (Cy0 - Ei.Y) + Ei.Bias + Ei.Dy * Ei.X, Divisor[I], Rem[I]);
   }
   const bool Spans = Ctx.Program->Fast && Settings().PixelPrograms;
   // Rows go in groups: a group's bounds first, fetching each row's depth meanwhile,
   // then its spans.
   constexpr int32_t kGroup = 16;
   int32_t RowLo[kGroup], RowHi[kGroup];
-  for (int32_t Py0 = int32_t(First); Py0 <= Last; Py0 += kGroup) {
-    const int32_t Rows = int32_t(std::min<int64_t>(kGroup, Last - Py0 + 1));
+  // The bounds of rows [Py0, Py0 + Rows), the edges stepped from row to row (not
+  // past the last); Third the third edge's side (1 right, -1 left, 0 horizontal, which
+  // bounds nothing along a row and is not stepped).
+  const int64_t X0 = P.X0, X1 = P.X1;
+  const auto Bounds = [&](int32_t Py0, int32_t Rows, auto Third) __attribute__((always_inline)) {
+    constexpr int32_t Side = decltype(Third)::value;
+    constexpr uint32_t Stepped = Side != 0 ? 3 : 2;
     for (int32_t R = 0; R < Rows; ++R) {
       const int32_t Py = Py0 + R;
-      int64_t Lo = P.X0, Hi = P.X1;
-      for (uint32_t I = 0; I < 3; ++I) {
-        // Inside: Dy Cx <= R. A horizontal edge bounds nothing along the row.
-        // Dy > 0: Cx <= floor(R / Dy) = F, so 16 Px <= F - 8: Px <= floor((F - 8) / 16).
-        Hi = std::min(Hi, Right[I] ? (Q[I] - 8) >> 4 : Hi);  // >> 4: floor of / 16
-        // Dy < 0: Cx >= ceil(R / Dy) = M = -floor(R / |Dy|), so Px >= ceil((M - 8) / 16)
-        // = -floor((8 - M) / 16).
-        Lo = std::max(Lo, Left[I] ? -((8 + Q[I]) >> 4) : Lo);
-      }
+      const int64_t QRight = Side > 0 ? std::min(Q[0], Q[2]) : Q[0];
+      const int64_t QLeft = Side < 0 ? std::min(Q[1], Q[2]) : Q[1];
+      // Inside: Dy Cx <= R. Dy > 0: Cx <= floor(R / Dy) = F, so 16 Px <= F - 8: Px <=
+      // floor((F - 8) / 16). Dy < 0: Cx >= ceil(R / Dy) = M = -floor(R / |Dy|), so Px >=
+      // ceil((M - 8) / 16) = -floor((8 - M) / 16). (>> 4: floor of / 16.)
+      const int64_t Hi = std::min(X1, (QRight - 8) >> 4), Lo = std::max(X0, -((8 + QLeft) >> 4));
       // Each edge keeps a half-line of the row, exactly: the pixels inside all three
       // are the run between the bounds.
       // (A row with pixels lies within X0 ... X1; an empty one is kept as 0, -1.)
@@ -3450,14 +3458,20 @@ void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBe
         __builtin_prefetch(Depth + Hi);
       }
       if (Py == Last) break;
-      for (uint32_t I = 0; I < 3; ++I) {
-        const EdgeFn& E = P.E[I];
-        Q[I] += E.StepQ, Rem[I] += E.StepR;
+      for (uint32_t I = 0; I < Stepped; ++I) {
+        Q[I] += StepQ[I], Rem[I] += StepR[I];
         // The carry without a branch (it follows the edge's slope, not a pattern).
         const int64_t Carry = int64_t(Rem[I] >= Divisor[I]);
         Rem[I] -= Divisor[I] & -Carry, Q[I] += Carry;
       }
     }
+  };
+  const int64_t ThirdDy = E[2]->Dy;
+  for (int32_t Py0 = int32_t(First); Py0 <= Last; Py0 += kGroup) {
+    const int32_t Rows = int32_t(std::min<int64_t>(kGroup, Last - Py0 + 1));
+    if (ThirdDy > 0) Bounds(Py0, Rows, std::integral_constant<int32_t, 1>());
+    else if (ThirdDy < 0) Bounds(Py0, Rows, std::integral_constant<int32_t, -1>());
+    else Bounds(Py0, Rows, std::integral_constant<int32_t, 0>());
     for (int32_t R = 0; R < Rows; ++R) {
       if (RowLo[R] > RowHi[R]) continue;
       if (Spans) {
