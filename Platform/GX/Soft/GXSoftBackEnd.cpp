@@ -1764,9 +1764,12 @@ template <class Lanes>
     const PlaneL C[4] = {PlaneL(Planes[0]), PlaneL(Planes[1]), PlaneL(Planes[2]), PlaneL(Planes[3])};
     // Where 1/w and the colour's planes are flat (a flat colour without perspective),
     // every pixel's value is the first's: a term of zero times a pixel's place adds
-    // nothing but a zero's sign, which the rounding drops.
-    bool Flat = T.InvW.Dx == 0 && T.InvW.Dy == 0;
-    for (uint32_t K = 0; K < 4 && Flat; ++K) Flat = Planes[K].Dx == 0 && Planes[K].Dy == 0;
+    // nothing but a zero's sign, which the rounding drops. (Every Dx and Dy is a zero,
+    // of either sign, where their bits but the signs are all clear.)
+    uint64_t Slopes = std::bit_cast<uint64_t>(T.InvW.Dx) | std::bit_cast<uint64_t>(T.InvW.Dy);
+    for (uint32_t K = 0; K < 4; ++K)
+      Slopes |= std::bit_cast<uint64_t>(Planes[K].Dx) | std::bit_cast<uint64_t>(Planes[K].Dy);
+    const bool Flat = (Slopes << 1) == 0;
     for (uint32_t I = 0; I < (Flat ? 1 : N); I += L) {
       const Lanes X = Lanes::Load(Run.X + I), Y = Lanes::Load(Run.Y + I), W = Lanes::Load(Run.W + I);
       int32_t V[4][L];
@@ -1882,12 +1885,13 @@ template <class Lanes>
                               Lt(Ri, Lanes::All(1e100)))
                                  .Bits();
       if (((Valid & (Gt(Sq, Lanes::All(Range[0])) & Lt(Sq, Lanes::All(Range[1]))).Bits()) & All) == All) {
-        for (uint32_t K = I; K < I + Here; ++K) Log16[K] = Step;
+        // Every lane's (no log past the run is read).
+        for (uint32_t K = 0; K < L; ++K) Log16[I + K] = Step;
         continue;
       }
       const uint32_t Exact = Eq(Lanes::Load(C.QQ + I), One).Bits() & All;
       if (Exact == All && (Eq(Sq, Lanes::All(Square)).Bits() & All) == All) {
-        for (uint32_t K = I; K < I + Here; ++K) Log16[K] = SquareLog;
+        for (uint32_t K = 0; K < L; ++K) Log16[I + K] = SquareLog;
         continue;
       }
       // Each lane's step (LodFromProducts: a valid lane's square has its exponent in
