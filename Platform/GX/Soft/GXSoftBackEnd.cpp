@@ -3598,17 +3598,28 @@ BandRange BandsOf(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t N
 void RasterBandRows(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t NumLists, int32_t Top,
                     int32_t Bottom, SpanState& Span) {
   const int32_t B = Top / kBandRows;
+  // The bytes of a prepared triangle that are read: its head (edges, box, depth and
+  // 1/w) and the planes the pixels read. Where the head and those planes lie in no
+  // more lines than there are planes, they are fetched line by line up to the last
+  // plane's end, else the head's lines and a line of each plane.
+  const uint32_t Attrs = Ctx.Attrs;
+  const size_t HeadEnd = offsetof(PreparedTriangle, T.Attr);
+  const size_t End = Attrs ? HeadEnd + sizeof(Plane) * size_t(32 - __builtin_clz(Attrs)) : HeadEnd;
+  const bool Lines = (End - HeadEnd) / 64 + 1 <= size_t(std::popcount(Attrs));
+  const size_t LinesEnd = Lines ? End : HeadEnd;
   for (uint32_t L = 0; L < NumLists; ++L) {
     const TriangleList& List = Lists[L];
     const std::vector<uint32_t>& Mine = List.InBand[size_t(B)];
     // The band's next triangle is fetched while this one is drawn (another thread
-    // set it up): its edges, depth and 1/w, and the planes the pixels read.
+    // set it up).
     for (size_t K = 0; K < Mine.size(); ++K) {
       if (K + 1 < Mine.size()) {
         const PreparedTriangle& N = List.Items[Mine[K + 1]];
         const char* Head = reinterpret_cast<const char*>(&N);
-        for (size_t Line = 0; Line < offsetof(PreparedTriangle, T.Attr); Line += 64) __builtin_prefetch(Head + Line);
-        for (uint32_t Live = Ctx.Attrs; Live; Live &= Live - 1) __builtin_prefetch(&N.T.Attr[__builtin_ctz(Live)]);
+        for (size_t Line = 0; Line < LinesEnd; Line += 64) __builtin_prefetch(Head + Line);
+        if (Lines) __builtin_prefetch(Head + LinesEnd - 1);
+        else
+          for (uint32_t Live = Attrs; Live; Live &= Live - 1) __builtin_prefetch(&N.T.Attr[__builtin_ctz(Live)]);
       }
       RasterRows(Ctx, List.Items[Mine[K]], Top, Bottom, Span);
     }
