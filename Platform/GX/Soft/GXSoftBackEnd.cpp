@@ -3236,8 +3236,9 @@ struct EdgeFn {
   int64_t StepQ, StepR;
 };
 
-// A triangle ready to rasterise: its edges, the pixels of its box inside the clip
-// rectangle, and its planes.
+// A triangle ready to rasterise: its edges (E[0] with Dy > 0, a row's right bound;
+// E[1] with Dy < 0, its left bound; E[2] either, or horizontal), the pixels of its
+// box inside the clip rectangle, and its planes.
 struct PreparedTriangle {
   EdgeFn E[3];
   int32_t X0, X1, Y0, Y1;
@@ -3388,8 +3389,15 @@ void PrepareTriangle(const DrawContext& Ctx, const ScreenVertex& A, const Screen
   MakePlanes(Ctx, Basis, A, B, C, P.T);
   const ScreenVertex* const From[3] = {&B, &C, &A};
   const ScreenVertex* const To[3] = {&C, &A, &B};
-  for (uint32_t I = 0; I < 3; ++I) {
-    EdgeFn& E = P.E[I];
+  // The edges in RasterRows' order: one with Dy > 0, one with Dy < 0 (a triangle has
+  // both: its edges' Dy sum to 0, and not all are 0), then the third.
+  uint32_t Right = 0, Left = 0;
+  while (To[Right]->Y16 <= From[Right]->Y16) ++Right;
+  while (To[Left]->Y16 >= From[Left]->Y16) ++Left;
+  const uint32_t Order[3] = {Right, Left, 3 - Right - Left};
+  for (uint32_t K = 0; K < 3; ++K) {
+    const uint32_t I = Order[K];
+    EdgeFn& E = P.E[K];
     E = {From[I]->X16, From[I]->Y16, To[I]->X16 - From[I]->X16, To[I]->Y16 - From[I]->Y16,
          TopLeft(*From[I], *To[I]) ? 0 : -1, 0, 0};
     if (E.Dy != 0) {
@@ -3413,20 +3421,15 @@ void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBe
   }
   if (First > Last) return;
   // Each sloped edge's bound floor(R / |Dy|) on the first row, as quotient and
-  // remainder, then stepped row by row. An edge with Dy > 0 bounds a row on the
-  // right, one with Dy < 0 on the left; a triangle has an edge of each (its Dy sum to
-  // 0), taken as edges 0 and 1 here, and a third on either side or horizontal.
+  // remainder, then stepped row by row. Edge 0 bounds a row on the right, edge 1 on
+  // the left, edge 2 on either side or (horizontal) neither (PreparedTriangle).
   // A side's bound is monotonic in Q, so the bound of a side of two edges is the one
   // of their lesser Q: Hi = floor((Q - 8) / 16) grows with Q, Lo = -floor((8 + Q) /
   // 16) falls with it.
-  uint32_t Right = 0, Left = 0;
-  while (P.E[Right].Dy <= 0) ++Right;
-  while (P.E[Left].Dy >= 0) ++Left;
-  const EdgeFn* const E[3] = {&P.E[Right], &P.E[Left], &P.E[3 - Right - Left]};
   int64_t Q[3] = {}, Rem[3] = {}, Divisor[3], StepQ[3], StepR[3];
   const int64_t Cy0 = First * 16 + 8;
   for (uint32_t I = 0; I < 3; ++I) {
-    const EdgeFn& Ei = *E[I];
+    const EdgeFn& Ei = P.E[I];
     Divisor[I] = Ei.Dy > 0 ? Ei.Dy : Ei.Dy < 0 ? -Ei.Dy : 1;
     StepQ[I] = Ei.StepQ, StepR[I] = Ei.StepR;
     if (Ei.Dy != 0) Q[I] = FloorDiv(Ei.Dx * (Cy0 - Ei.Y) + Ei.Bias + Ei.Dy * Ei.X, Divisor[I], Rem[I]);
@@ -3470,7 +3473,7 @@ void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBe
       }
     }
   };
-  const int64_t ThirdDy = E[2]->Dy;
+  const int64_t ThirdDy = P.E[2].Dy;
   for (int32_t Py0 = int32_t(First); Py0 <= Last; Py0 += kGroup) {
     const int32_t Rows = int32_t(std::min<int64_t>(kGroup, Last - Py0 + 1));
     if (ThirdDy > 0) Bounds(Py0, Rows, std::integral_constant<int32_t, 1>());
