@@ -1764,9 +1764,12 @@ template <class Lanes>
     const PlaneL C[4] = {PlaneL(Planes[0]), PlaneL(Planes[1]), PlaneL(Planes[2]), PlaneL(Planes[3])};
     // Where 1/w and the colour's planes are flat (a flat colour without perspective),
     // every pixel's value is the first's: a term of zero times a pixel's place adds
-    // nothing but a zero's sign, which the rounding drops.
-    bool Flat = T.InvW.Dx == 0 && T.InvW.Dy == 0;
-    for (uint32_t K = 0; K < 4 && Flat; ++K) Flat = Planes[K].Dx == 0 && Planes[K].Dy == 0;
+    // nothing but a zero's sign, which the rounding drops. (Every Dx and Dy is a zero,
+    // of either sign, where their bits but the signs are all clear.)
+    uint64_t Slopes = std::bit_cast<uint64_t>(T.InvW.Dx) | std::bit_cast<uint64_t>(T.InvW.Dy);
+    for (uint32_t K = 0; K < 4; ++K)
+      Slopes |= std::bit_cast<uint64_t>(Planes[K].Dx) | std::bit_cast<uint64_t>(Planes[K].Dy);
+    const bool Flat = (Slopes << 1) == 0;
     for (uint32_t I = 0; I < (Flat ? 1 : N); I += L) {
       const Lanes X = Lanes::Load(Run.X + I), Y = Lanes::Load(Run.Y + I), W = Lanes::Load(Run.W + I);
       int32_t V[4][L];
@@ -1882,12 +1885,13 @@ template <class Lanes>
                               Lt(Ri, Lanes::All(1e100)))
                                  .Bits();
       if (((Valid & (Gt(Sq, Lanes::All(Range[0])) & Lt(Sq, Lanes::All(Range[1]))).Bits()) & All) == All) {
-        for (uint32_t K = I; K < I + Here; ++K) Log16[K] = Step;
+        // Every lane's (no log past the run is read).
+        for (uint32_t K = 0; K < L; ++K) Log16[I + K] = Step;
         continue;
       }
       const uint32_t Exact = Eq(Lanes::Load(C.QQ + I), One).Bits() & All;
       if (Exact == All && (Eq(Sq, Lanes::All(Square)).Bits() & All) == All) {
-        for (uint32_t K = I; K < I + Here; ++K) Log16[K] = SquareLog;
+        for (uint32_t K = 0; K < L; ++K) Log16[I + K] = SquareLog;
         continue;
       }
       // Each lane's step (LodFromProducts: a valid lane's square has its exponent in
@@ -3232,8 +3236,9 @@ struct EdgeFn {
   int64_t StepQ, StepR;
 };
 
-// A triangle ready to rasterise: its edges, the pixels of its box inside the clip
-// rectangle, and its planes.
+// A triangle ready to rasterise: its edges (E[0] with Dy > 0, a row's right bound;
+// E[1] with Dy < 0, its left bound; E[2] either, or horizontal), the pixels of its
+// box inside the clip rectangle, and its planes.
 struct PreparedTriangle {
   EdgeFn E[3];
   int32_t X0, X1, Y0, Y1;
@@ -3384,8 +3389,15 @@ void PrepareTriangle(const DrawContext& Ctx, const ScreenVertex& A, const Screen
   MakePlanes(Ctx, Basis, A, B, C, P.T);
   const ScreenVertex* const From[3] = {&B, &C, &A};
   const ScreenVertex* const To[3] = {&C, &A, &B};
-  for (uint32_t I = 0; I < 3; ++I) {
-    EdgeFn& E = P.E[I];
+  // The edges in RasterRows' order: one with Dy > 0, one with Dy < 0 (a triangle has
+  // both: its edges' Dy sum to 0, and not all are 0), then the third.
+  uint32_t Right = 0, Left = 0;
+  while (To[Right]->Y16 <= From[Right]->Y16) ++Right;
+  while (To[Left]->Y16 >= From[Left]->Y16) ++Left;
+  const uint32_t Order[3] = {Right, Left, 3 - Right - Left};
+  for (uint32_t K = 0; K < 3; ++K) {
+    const uint32_t I = Order[K];
+    EdgeFn& E = P.E[K];
     E = {From[I]->X16, From[I]->Y16, To[I]->X16 - From[I]->X16, To[I]->Y16 - From[I]->Y16,
          TopLeft(*From[I], *To[I]) ? 0 : -1, 0, 0};
     if (E.Dy != 0) {
@@ -3409,36 +3421,39 @@ void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBe
   }
   if (First > Last) return;
   // Each sloped edge's bound floor(R / |Dy|) on the first row, as quotient and
-  // remainder, then stepped row by row; a horizontal edge's stays 0 (its remainder
-  // never reaches its divisor of 1).
-  int64_t Q[3] = {}, Rem[3] = {}, Divisor[3];
-  bool Right[3], Left[3];
+  // remainder, then stepped row by row. Edge 0 bounds a row on the right, edge 1 on
+  // the left, edge 2 on either side or (horizontal) neither (PreparedTriangle).
+  // A side's bound is monotonic in Q, so the bound of a side of two edges is the one
+  // of their lesser Q: Hi = floor((Q - 8) / 16) grows with Q, Lo = -floor((8 + Q) /
+  // 16) falls with it.
+  int64_t Q[3] = {}, Rem[3] = {}, Divisor[3], StepQ[3], StepR[3];
   const int64_t Cy0 = First * 16 + 8;
   for (uint32_t I = 0; I < 3; ++I) {
-    const EdgeFn& E = P.E[I];
-    Right[I] = E.Dy > 0, Left[I] = E.Dy < 0;
-    Divisor[I] = E.Dy > 0 ? E.Dy : E.Dy < 0 ? -E.Dy : 1;
-    if (E.Dy == 0) continue;
-    Q[I] = FloorDiv(E.Dx * (Cy0 - E.Y) + E.Bias + E.Dy * E.X, Divisor[I], Rem[I]);
+    const EdgeFn& Ei = P.E[I];
+    Divisor[I] = Ei.Dy > 0 ? Ei.Dy : Ei.Dy < 0 ? -Ei.Dy : 1;
+    StepQ[I] = Ei.StepQ, StepR[I] = Ei.StepR;
+    if (Ei.Dy != 0) Q[I] = FloorDiv(Ei.Dx * (Cy0 - Ei.Y) + Ei.Bias + Ei.Dy * Ei.X, Divisor[I], Rem[I]);
   }
   const bool Spans = Ctx.Program->Fast && Settings().PixelPrograms;
   // Rows go in groups: a group's bounds first, fetching each row's depth meanwhile,
   // then its spans.
   constexpr int32_t kGroup = 16;
   int32_t RowLo[kGroup], RowHi[kGroup];
-  for (int32_t Py0 = int32_t(First); Py0 <= Last; Py0 += kGroup) {
-    const int32_t Rows = int32_t(std::min<int64_t>(kGroup, Last - Py0 + 1));
+  // The bounds of rows [Py0, Py0 + Rows), the edges stepped from row to row (not
+  // past the last); Third the third edge's side (1 right, -1 left, 0 horizontal, which
+  // bounds nothing along a row and is not stepped).
+  const int64_t X0 = P.X0, X1 = P.X1;
+  const auto Bounds = [&](int32_t Py0, int32_t Rows, auto Third) __attribute__((always_inline)) {
+    constexpr int32_t Side = decltype(Third)::value;
+    constexpr uint32_t Stepped = Side != 0 ? 3 : 2;
     for (int32_t R = 0; R < Rows; ++R) {
       const int32_t Py = Py0 + R;
-      int64_t Lo = P.X0, Hi = P.X1;
-      for (uint32_t I = 0; I < 3; ++I) {
-        // Inside: Dy Cx <= R. A horizontal edge bounds nothing along the row.
-        // Dy > 0: Cx <= floor(R / Dy) = F, so 16 Px <= F - 8: Px <= floor((F - 8) / 16).
-        Hi = std::min(Hi, Right[I] ? (Q[I] - 8) >> 4 : Hi);  // >> 4: floor of / 16
-        // Dy < 0: Cx >= ceil(R / Dy) = M = -floor(R / |Dy|), so Px >= ceil((M - 8) / 16)
-        // = -floor((8 - M) / 16).
-        Lo = std::max(Lo, Left[I] ? -((8 + Q[I]) >> 4) : Lo);
-      }
+      const int64_t QRight = Side > 0 ? std::min(Q[0], Q[2]) : Q[0];
+      const int64_t QLeft = Side < 0 ? std::min(Q[1], Q[2]) : Q[1];
+      // Inside: Dy Cx <= R. Dy > 0: Cx <= floor(R / Dy) = F, so 16 Px <= F - 8: Px <=
+      // floor((F - 8) / 16). Dy < 0: Cx >= ceil(R / Dy) = M = -floor(R / |Dy|), so Px >=
+      // ceil((M - 8) / 16) = -floor((8 - M) / 16). (>> 4: floor of / 16.)
+      const int64_t Hi = std::min(X1, (QRight - 8) >> 4), Lo = std::max(X0, -((8 + QLeft) >> 4));
       // Each edge keeps a half-line of the row, exactly: the pixels inside all three
       // are the run between the bounds.
       // (A row with pixels lies within X0 ... X1; an empty one is kept as 0, -1.)
@@ -3450,14 +3465,20 @@ void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBe
         __builtin_prefetch(Depth + Hi);
       }
       if (Py == Last) break;
-      for (uint32_t I = 0; I < 3; ++I) {
-        const EdgeFn& E = P.E[I];
-        Q[I] += E.StepQ, Rem[I] += E.StepR;
+      for (uint32_t I = 0; I < Stepped; ++I) {
+        Q[I] += StepQ[I], Rem[I] += StepR[I];
         // The carry without a branch (it follows the edge's slope, not a pattern).
         const int64_t Carry = int64_t(Rem[I] >= Divisor[I]);
         Rem[I] -= Divisor[I] & -Carry, Q[I] += Carry;
       }
     }
+  };
+  const int64_t ThirdDy = P.E[2].Dy;
+  for (int32_t Py0 = int32_t(First); Py0 <= Last; Py0 += kGroup) {
+    const int32_t Rows = int32_t(std::min<int64_t>(kGroup, Last - Py0 + 1));
+    if (ThirdDy > 0) Bounds(Py0, Rows, std::integral_constant<int32_t, 1>());
+    else if (ThirdDy < 0) Bounds(Py0, Rows, std::integral_constant<int32_t, -1>());
+    else Bounds(Py0, Rows, std::integral_constant<int32_t, 0>());
     for (int32_t R = 0; R < Rows; ++R) {
       if (RowLo[R] > RowHi[R]) continue;
       if (Spans) {
@@ -3580,17 +3601,28 @@ BandRange BandsOf(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t N
 void RasterBandRows(const DrawContext& Ctx, const TriangleLists& Lists, uint32_t NumLists, int32_t Top,
                     int32_t Bottom, SpanState& Span) {
   const int32_t B = Top / kBandRows;
+  // The bytes of a prepared triangle that are read: its head (edges, box, depth and
+  // 1/w) and the planes the pixels read. Where the head and those planes lie in no
+  // more lines than there are planes, they are fetched line by line up to the last
+  // plane's end, else the head's lines and a line of each plane.
+  const uint32_t Attrs = Ctx.Attrs;
+  const size_t HeadEnd = offsetof(PreparedTriangle, T.Attr);
+  const size_t End = Attrs ? HeadEnd + sizeof(Plane) * size_t(32 - __builtin_clz(Attrs)) : HeadEnd;
+  const bool Lines = (End - HeadEnd) / 64 + 1 <= size_t(std::popcount(Attrs));
+  const size_t LinesEnd = Lines ? End : HeadEnd;
   for (uint32_t L = 0; L < NumLists; ++L) {
     const TriangleList& List = Lists[L];
     const std::vector<uint32_t>& Mine = List.InBand[size_t(B)];
     // The band's next triangle is fetched while this one is drawn (another thread
-    // set it up): its edges, depth and 1/w, and the planes the pixels read.
+    // set it up).
     for (size_t K = 0; K < Mine.size(); ++K) {
       if (K + 1 < Mine.size()) {
         const PreparedTriangle& N = List.Items[Mine[K + 1]];
         const char* Head = reinterpret_cast<const char*>(&N);
-        for (size_t Line = 0; Line < offsetof(PreparedTriangle, T.Attr); Line += 64) __builtin_prefetch(Head + Line);
-        for (uint32_t Live = Ctx.Attrs; Live; Live &= Live - 1) __builtin_prefetch(&N.T.Attr[__builtin_ctz(Live)]);
+        for (size_t Line = 0; Line < LinesEnd; Line += 64) __builtin_prefetch(Head + Line);
+        if (Lines) __builtin_prefetch(Head + LinesEnd - 1);
+        else
+          for (uint32_t Live = Attrs; Live; Live &= Live - 1) __builtin_prefetch(&N.T.Attr[__builtin_ctz(Live)]);
       }
       RasterRows(Ctx, List.Items[Mine[K]], Top, Bottom, Span);
     }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -45,7 +46,10 @@ TEST_F(GXSoftTest, HorizontalEdgesAtEverySixteenthKeepTheRowsWhoseCentresTheyEnc
 // pixel centres, some through them, in both windings: a pixel is drawn just where
 // its centre passes the three edge tests of the top-left rule (each edge's
 // function, exact in sixteenths, at least 0 on a top or left edge and above 0 on
-// the others), and a triangle that holds no centre draws nothing.
+// the others), and a triangle that holds no centre draws nothing. Then triangles
+// of scattered sixteenths, whose two edges on one side meet at a vertex at and
+// near the rows' centres, with the third edge on the left, on the right and
+// horizontal.
 TEST_F(GXSoftTest, SmallAndThinTrianglesCoverTheCentresTheFillRuleKeeps) {
   using V = std::array<int64_t, 2>;  // sixteenths of a pixel
   const auto Covers = [](V A, V B, V C, int64_t Px, int64_t Py) {
@@ -70,7 +74,26 @@ TEST_F(GXSoftTest, SmallAndThinTrianglesCoverTheCentresTheFillRuleKeeps) {
       {{{151, 247}}, {{249, 153}}, {{250, 250}}},   // a corner near the bottom right
       {{{170, 140}}, {{171, 140}}, {{171, 260}}},   // a sliver a sixteenth wide
   };
-  for (const auto& T : Cases)
+  std::vector<std::array<V, 3>> All;
+  for (const auto& T : Cases) All.push_back({T[0], T[1], T[2]});
+  uint32_t Seed = 7;
+  const auto Next = [&Seed](int64_t Lo, int64_t Span) {
+    Seed = Seed * 1664525u + 1013904223u;
+    return Lo + int64_t((Seed >> 8) % uint32_t(Span));
+  };
+  for (uint32_t K = 0; K < 96; ++K) {
+    // A middle vertex at a row's centre or a sixteenth or two either side of it.
+    const V Middle = {Next(110, 180), Next(6, 12) * 16 + 8 + Next(-2, 5)};
+    const V Top = {Next(110, 180), Next(100, Middle[1] - 100)};
+    const V Bottom = {Next(110, 180), Next(Middle[1] + 1, 300 - Middle[1])};
+    // The middle vertex on either side, and a triangle with a horizontal edge.
+    for (const std::array<V, 3>& T : {std::array<V, 3>{Top, Bottom, Middle},
+                                      std::array<V, 3>{V{Top[0], Middle[1]}, V{Next(110, 180), Middle[1]}, Bottom}}) {
+      const int64_t Area = (T[1][0] - T[0][0]) * (T[2][1] - T[0][1]) - (T[1][1] - T[0][1]) * (T[2][0] - T[0][0]);
+      if (Area != 0) All.push_back(T);
+    }
+  }
+  for (const auto& T : All)
     for (const bool Flip : {false, true}) {
       ClearEfb({0, 0, 0, 0}, 0xFFFFFF);
       const V A = T[0], B = Flip ? T[2] : T[1], C = Flip ? T[1] : T[2];
