@@ -453,15 +453,14 @@ DWORD FNameEntry::TranslateFlagsToObjectSpace(BYTE NameFlags) {
 
 namespace {
 
-// FindStringPivotPoint that also gives the number after the pivot (the value
-// appAtoi would read there). Inline: every new name is split.
-FORCEINLINE UBOOL SplitNameText(const TCHAR* Text, INT Length, INT* Pivot, INT* Number) {
-  if (!Text || Length <= 0)
-    return 0;
-  // One pass back over the run of trailing digits: where the run starts,
-  // where its first digit that is not a zero stands, and the value of the
-  // digits from there. The value is exact while they are at most ten (the
-  // arithmetic wraps beyond, and such a text is not split).
+// SplitNameText for a text whose last eight characters are all digits: one
+// pass back over the run of trailing digits, however long. Out of line: such
+// texts are rare.
+__attribute__((noinline)) UBOOL SplitLongDigitRun(const TCHAR* Text, INT Length, INT* Pivot, INT* Number) {
+  // Where the run starts, where its first digit that is not a zero stands,
+  // and the value of the digits from there. The value is exact while they
+  // are at most ten (the arithmetic wraps beyond, and such a text is not
+  // split).
   INT RunStart = Length, P = Length;
   QWORD Value = 0, Scale = 1;
   for (DWORD Digit; RunStart > 0 && (Digit = (DWORD)(BYTE)Text[RunStart - 1] - '0') <= 9; Scale *= 10) {
@@ -471,14 +470,58 @@ FORCEINLINE UBOOL SplitNameText(const TCHAR* Text, INT Length, INT* Pivot, INT* 
       Value += Digit * Scale;
     }
   }
-  if (RunStart == Length || RunStart == 0)
-    return 0;  // no trailing digit, or digits only
+  if (RunStart == 0)
+    return 0;  // digits only
   if (P >= Length || P < 4)
     return 0;  // only zeros, or too short a base
   // The number must compose back to the same digits: texts whose digits
   // would saturate in the conversion stay whole.
   if (Length - P > 10 || Value > 2147483647ull)
     return 0;
+  *Pivot = P;
+  *Number = (INT)Value;
+  return 1;
+}
+
+// FindStringPivotPoint that also gives the number after the pivot (the value
+// appAtoi would read there). Inline: every new name is split. The text's last
+// eight characters are read as one word, and the run of trailing digits, its
+// first digit that is not a zero and its value come from that word at once;
+// a run that fills the word goes on the long way.
+FORCEINLINE UBOOL SplitNameText(const TCHAR* Text, INT Length, INT* Pivot, INT* Number) {
+  if (!Text || Length <= 0)
+    return 0;
+  // The last character in the top byte; a shorter text has zero bytes (not
+  // digits) below its first.
+  QWORD Tail;
+  if (Length >= 8)
+    memcpy(&Tail, Text + Length - 8, 8);
+  else
+    Tail = LoadShort(Text, (size_t)Length) << (8 * (8 - Length));
+  // A digit's byte becomes its value; the top bit of each byte of NotDigit
+  // marks a byte whose value is not 0 to 9.
+  const QWORD Values = Tail ^ 0x3030303030303030ull;
+  const QWORD NotDigit = (((Values & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull) | Values) & 0x8080808080808080ull;
+  if (__builtin_expect(NotDigit == 0, 0))
+    return SplitLongDigitRun(Text, Length, Pivot, Number);
+  const INT Run = __builtin_clzll(NotDigit) >> 3;
+  if (Run == 0 || Run == Length)
+    return 0;  // no trailing digit, or digits only
+  const QWORD RunBytes = ~0ull << (64 - 8 * Run);
+  const QWORD NotZero = (((Values & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | Values) & 0x8080808080808080ull & RunBytes;
+  if (!NotZero)
+    return 0;  // only zeros
+  // Leading zeros belong to the base.
+  const INT P = Length - 8 + (__builtin_ctzll(NotZero) >> 3);
+  if (P < 4)
+    return 0;  // too short a base
+  // At most seven digits, the first in the lowest byte of the run, the bytes
+  // below it zeros: pairs, then fours, then the eight as one number.
+  QWORD Value = Values & RunBytes;
+  Value = Value * 10 + (Value >> 8);
+  Value = ((Value & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
+           ((Value >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >>
+          32;
   *Pivot = P;
   *Number = (INT)Value;
   return 1;
