@@ -223,25 +223,28 @@ FORCEINLINE bool SameShortText(const TCHAR* A, const TCHAR* B, size_t Length) {
   return WordsA[0] == WordsB[0] && WordsA[1] == WordsB[1];
 }
 
-// Whether a word holds a '.' among its bytes (the bytes past a short text's
-// end, zeros, hold none).
-FORCEINLINE bool WordHasDot(QWORD Word) {
-  const QWORD X = Word ^ 0x2E2E2E2E2E2E2E2Eull;
-  return ((X - 0x0101010101010101ull) & ~X & 0x8080808080808080ull) != 0;
+// Whether either of two words holds a '.' among its bytes (the bytes past a
+// short text's end, zeros, hold none): both tested at once, without a branch.
+FORCEINLINE bool WordsHaveDot(QWORD First, QWORD Second) {
+  const QWORD X = First ^ 0x2E2E2E2E2E2E2E2Eull, Y = Second ^ 0x2E2E2E2E2E2E2E2Eull;
+  return (((X - 0x0101010101010101ull) & ~X) | ((Y - 0x0101010101010101ull) & ~Y)) & 0x8080808080808080ull;
 }
 
-// NameSlotOf for a text of Length (1 to SHORT_TEXT) characters at Text that
-// is the base text as pooled followed by DigitCount digits: the same slot.
-FORCEINLINE FNameSlot ShortNameSlot(DWORD Hash, INT Index, const TCHAR* Text, size_t Length, size_t DigitCount) {
-  FNameSlot Slot{};
+// Makes Slot, in its place, what NameSlotOf gives for a text of Length (1 to
+// SHORT_TEXT) characters at Text that is the base text as pooled followed by
+// DigitCount digits. Field by field: every field a look-up reads is written.
+FORCEINLINE void SetShortNameSlot(FNameSlot& Slot, DWORD Hash, INT Index, const TCHAR* Text, size_t Length,
+                                  size_t DigitCount) {
+  QWORD Words[2];
+  ShortWords(Text, Length, Words);
   Slot.Hash = Hash;
   Slot.Index = Index;
-  Slot.DigitCount = (BYTE)DigitCount;
   Slot.Length = (INT)Length;
-  ShortWords(Text, Length, Slot.Words);
+  Slot.DigitCount = (BYTE)DigitCount;
   // Digits hold no '.': the whole text answers for its base.
-  Slot.Dotted = WordHasDot(Slot.Words[0]) || WordHasDot(Slot.Words[1]);
-  return Slot;
+  Slot.Dotted = WordsHaveDot(Words[0], Words[1]);
+  Slot.Words[0] = Words[0];
+  Slot.Words[1] = Words[1];
 }
 
 FNameSlot MakeNameSlot(DWORD Hash, INT Index) {
@@ -342,6 +345,15 @@ FORCEINLINE DWORD NameIndexHash(const TCHAR* Text, size_t Length) {
 
 DWORD NameIndexHash(const TCHAR* Text) { return NameIndexHash(Text, strlen(Text)); }
 
+// The first empty place of the run that starts at Hash's slot.
+FORCEINLINE FNameSlot& NameIndexEmptyPlace(DWORD Hash) {
+  const size_t Mask = GNameIndex.size() - 1;
+  size_t i = Hash & Mask;
+  while (GNameIndex[i].Index != INDEX_NONE)
+    i = (i + 1) & Mask;
+  return GNameIndex[i];
+}
+
 // The slot comes by reference and is copied here (the copy is swapped along the
 // probe): a 32-byte-aligned type passed by value draws GCC's note on an old ABI change.
 FORCEINLINE void NameIndexPlace(const FNameSlot& Placed, const TCHAR* Text) {
@@ -350,10 +362,7 @@ FORCEINLINE void NameIndexPlace(const FNameSlot& Placed, const TCHAR* Text) {
     // Nothing moves: the slot goes to the first empty place of its run. It is
     // copied field by field: a slot just made was written so, and a wide read
     // of narrow writes waits for them to reach the cache.
-    size_t i = Placed.Hash & Mask;
-    while (GNameIndex[i].Index != INDEX_NONE)
-      i = (i + 1) & Mask;
-    FNameSlot& At = GNameIndex[i];
+    FNameSlot& At = NameIndexEmptyPlace(Placed.Hash);
     At.Hash = Placed.Hash;
     At.Index = Placed.Index;
     At.Length = Placed.Length;
@@ -375,6 +384,9 @@ FORCEINLINE void NameIndexPlace(const FNameSlot& Placed, const TCHAR* Text) {
       std::swap(At, Slot);
   }
 }
+
+// Grows the index when one more slot would make it over half full.
+inline void NameIndexMakeRoom();
 
 // Places Slot in the index, growing it first when it would be over half full;
 // Text as NameIndexPlace takes it (null when no live entry holds the text).
@@ -399,9 +411,13 @@ __attribute__((noinline)) void NameIndexGrow() {
   }
 }
 
-inline void NameIndexAddSlot(const FNameSlot& Slot, const TCHAR* Text) {
+inline void NameIndexMakeRoom() {
   if (size_t(GNameIndexUsed + 1) * 2 > GNameIndex.size())
     NameIndexGrow();
+}
+
+inline void NameIndexAddSlot(const FNameSlot& Slot, const TCHAR* Text) {
+  NameIndexMakeRoom();
   NameIndexPlace(Slot, Text);
   GNameIndexUsed++;
 }
@@ -977,14 +993,20 @@ __attribute__((noinline)) INT NameTableAdd(const TCHAR* Text, size_t Length, DWO
   const size_t DigitCount = Split ? Length - BaseLength : 0;
   const bool ShortOwn = Length <= SHORT_TEXT &&
                         (SameBase ? SameBaseExact : PooledLength == BaseLength && SameShortText(Entry.BaseText, Text, BaseLength));
-  const FNameSlot Slot = ShortOwn ? ShortNameSlot(Hash, Index, Text, Length, DigitCount)
-                            : NameSlotOf(Hash, Index, Entry.BaseText, PooledLength, Text + BaseLength, DigitCount);
+  // No live entry holds the text: the slot is made in the first empty place
+  // of its run, where NameIndexAddSlot would copy it.
+  NameIndexMakeRoom();
+  FNameSlot& Slot = NameIndexEmptyPlace(Hash);
+  GNameIndexUsed++;
+  if (ShortOwn)
+    SetShortNameSlot(Slot, Hash, Index, Text, Length, DigitCount);
+  else
+    Slot = NameSlotOf(Hash, Index, Entry.BaseText, PooledLength, Text + BaseLength, DigitCount);
   Entry.Undotted = !Slot.Dotted;
   if ((size_t)Index >= FName::NoObjectMarks.size())
     FName::NoObjectMarks.resize(size_t(Index) + 1 + FName::NoObjectMarks.size() / 2);
   // A text with a '.' is looked up as a path: only an undotted one is marked.
   FName::NoObjectMarks[size_t(Index)] = !Slot.Dotted;
-  NameIndexAddSlot(Slot, nullptr);
   return Index;
 }
 
