@@ -490,14 +490,21 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
       // The map's store holds every entry already, as for the names: each is
       // made in its place, and the count cut back to those made.
       ExportMap.Add(Summary.ExportCount, SLACK_None);
+      const INT ExportCount = Summary.ExportCount, NameNum = NameMap.Num();
       INT i = 0;
-      for (; i < Summary.ExportCount && !ArIsError; i++) {
-        FObjectExport& E = *::new ((void*)&ExportMap(i)) FObjectExport;
-        if (QuickExports && ArReadEnd - ArReadAt >= 28 && !ArIsError) {
-          // Class, parent, outer, name, flags, size; the offset when there is a size.
-          INT Fields[7];
-          appMemcpy(Fields, ArReadAt, sizeof(Fields));
-          if (Fields[3] >= 0 && Fields[3] < NameMap.Num()) {
+      while (i < ExportCount && !ArIsError) {
+        if (QuickExports) {
+          // A run of entries the window holds, its bounds kept in registers:
+          // nothing in the run reads the file or sets the error flag.
+          const BYTE* At = ArReadAt;
+          const BYTE* const End = ArReadEnd;
+          for (; i < ExportCount && End - At >= 28; i++) {
+            // Class, parent, outer, name, flags, size; the offset when there is a size.
+            INT Fields[7];
+            appMemcpy(Fields, At, sizeof(Fields));
+            if (Fields[3] < 0 || Fields[3] >= NameNum)
+              break;
+            FObjectExport& E = *::new ((void*)&ExportMap(i)) FObjectExport;
             E.ClassIndex = Fields[0];
             E.SuperIndex = Fields[1];
             E.PackageIndex = Fields[2];
@@ -505,13 +512,18 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
             E.ObjectFlags = (DWORD)Fields[4];
             E.SerialSize = Fields[5];
             E.SerialOffset = Fields[5] ? Fields[6] : 0;
-            ArReadAt += Fields[5] ? 28 : 24;
-            continue;
+            At += Fields[5] ? 28 : 24;
           }
+          ArReadAt = At;
+          if (i >= ExportCount)
+            break;
         }
-        *this << E;
-        if (GetError())
-          LoadError("export %i of %i is damaged", i, Summary.ExportCount);
+        *this << *::new ((void*)&ExportMap(i)) FObjectExport;
+        i++;
+        if (GetError()) {
+          LoadError("export %i of %i is damaged", i - 1, Summary.ExportCount);
+          break;
+        }
       }
       if (i < Summary.ExportCount)
         ExportMap.Remove(i, Summary.ExportCount - i, 0);
