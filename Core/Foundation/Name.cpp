@@ -1080,6 +1080,12 @@ void FName::LookupMany(const TCHAR* const* Texts, const INT* Lengths, INT Count,
   // cache misses overlap instead of following one another. The look-ups and
   // additions themselves happen in order, as one FName after another would.
   constexpr INT AHEAD = 8;
+  // Nothing below can end the table's life: without one every name is "None".
+  if (!Initialized) {
+    for (INT i = 0; i < Count; i++)
+      Out[i].Index = NAME_None;
+    return;
+  }
   std::vector<std::pair<size_t, DWORD>> Keys(size_t(Count > 0 ? Count : 0));
   for (INT i = 0; i < Count; i++) {
     const TCHAR* Text = Texts[i];
@@ -1093,7 +1099,7 @@ void FName::LookupMany(const TCHAR* const* Texts, const INT* Lengths, INT Count,
       __builtin_prefetch(&GNameIndex[Keys[size_t(i + AHEAD)].second & (GNameIndex.size() - 1)]);
     FName& Name = Out[i];
     Name.Index = NAME_None;
-    if (Keys[size_t(i)].first && Initialized)
+    if (Keys[size_t(i)].first)
       Name.ConstructHashed(Texts[i], Keys[size_t(i)].first, Keys[size_t(i)].second, FindType);
   }
 }

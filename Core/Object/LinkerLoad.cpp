@@ -629,7 +629,9 @@ UBOOL ULinkerLoad::CheckTables() {
       LoadError("export %i has export %i as its class, which is not a class", i, E.ClassIndex - 1);
       return 0;
     }
-    if (E.SerialSize < 0 || (E.SerialSize > 0 && (E.SerialOffset < 0 || (SQWORD)E.SerialOffset + E.SerialSize > FileSize))) {
+    // A negative size or offset read as unsigned lies past any file: one
+    // compare covers both and the end (a size of 0 has no data to place).
+    if (E.SerialSize != 0 && (SQWORD)(DWORD)E.SerialOffset + (SQWORD)(DWORD)E.SerialSize > (SQWORD)FileSize) {
       LoadError("the data of export %i (%i bytes at %i) lies outside the file (%i bytes)", i, E.SerialSize,
                 E.SerialOffset, FileSize);
       return 0;
