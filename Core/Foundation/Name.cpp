@@ -223,25 +223,28 @@ FORCEINLINE bool SameShortText(const TCHAR* A, const TCHAR* B, size_t Length) {
   return WordsA[0] == WordsB[0] && WordsA[1] == WordsB[1];
 }
 
-// Whether a word holds a '.' among its bytes (the bytes past a short text's
-// end, zeros, hold none).
-FORCEINLINE bool WordHasDot(QWORD Word) {
-  const QWORD X = Word ^ 0x2E2E2E2E2E2E2E2Eull;
-  return ((X - 0x0101010101010101ull) & ~X & 0x8080808080808080ull) != 0;
+// Whether either of two words holds a '.' among its bytes (the bytes past a
+// short text's end, zeros, hold none): both tested at once, without a branch.
+FORCEINLINE bool WordsHaveDot(QWORD First, QWORD Second) {
+  const QWORD X = First ^ 0x2E2E2E2E2E2E2E2Eull, Y = Second ^ 0x2E2E2E2E2E2E2E2Eull;
+  return (((X - 0x0101010101010101ull) & ~X) | ((Y - 0x0101010101010101ull) & ~Y)) & 0x8080808080808080ull;
 }
 
-// NameSlotOf for a text of Length (1 to SHORT_TEXT) characters at Text that
-// is the base text as pooled followed by DigitCount digits: the same slot.
-FORCEINLINE FNameSlot ShortNameSlot(DWORD Hash, INT Index, const TCHAR* Text, size_t Length, size_t DigitCount) {
-  FNameSlot Slot{};
+// Makes Slot, in its place, what NameSlotOf gives for a text of Length (1 to
+// SHORT_TEXT) characters at Text that is the base text as pooled followed by
+// DigitCount digits. Field by field: every field a look-up reads is written.
+FORCEINLINE void SetShortNameSlot(FNameSlot& Slot, DWORD Hash, INT Index, const TCHAR* Text, size_t Length,
+                                  size_t DigitCount) {
+  QWORD Words[2];
+  ShortWords(Text, Length, Words);
   Slot.Hash = Hash;
   Slot.Index = Index;
-  Slot.DigitCount = (BYTE)DigitCount;
   Slot.Length = (INT)Length;
-  ShortWords(Text, Length, Slot.Words);
+  Slot.DigitCount = (BYTE)DigitCount;
   // Digits hold no '.': the whole text answers for its base.
-  Slot.Dotted = WordHasDot(Slot.Words[0]) || WordHasDot(Slot.Words[1]);
-  return Slot;
+  Slot.Dotted = WordsHaveDot(Words[0], Words[1]);
+  Slot.Words[0] = Words[0];
+  Slot.Words[1] = Words[1];
 }
 
 FNameSlot MakeNameSlot(DWORD Hash, INT Index) {
@@ -342,6 +345,15 @@ FORCEINLINE DWORD NameIndexHash(const TCHAR* Text, size_t Length) {
 
 DWORD NameIndexHash(const TCHAR* Text) { return NameIndexHash(Text, strlen(Text)); }
 
+// The first empty place of the run that starts at Hash's slot.
+FORCEINLINE FNameSlot& NameIndexEmptyPlace(DWORD Hash) {
+  const size_t Mask = GNameIndex.size() - 1;
+  size_t i = Hash & Mask;
+  while (GNameIndex[i].Index != INDEX_NONE)
+    i = (i + 1) & Mask;
+  return GNameIndex[i];
+}
+
 // The slot comes by reference and is copied here (the copy is swapped along the
 // probe): a 32-byte-aligned type passed by value draws GCC's note on an old ABI change.
 FORCEINLINE void NameIndexPlace(const FNameSlot& Placed, const TCHAR* Text) {
@@ -350,10 +362,7 @@ FORCEINLINE void NameIndexPlace(const FNameSlot& Placed, const TCHAR* Text) {
     // Nothing moves: the slot goes to the first empty place of its run. It is
     // copied field by field: a slot just made was written so, and a wide read
     // of narrow writes waits for them to reach the cache.
-    size_t i = Placed.Hash & Mask;
-    while (GNameIndex[i].Index != INDEX_NONE)
-      i = (i + 1) & Mask;
-    FNameSlot& At = GNameIndex[i];
+    FNameSlot& At = NameIndexEmptyPlace(Placed.Hash);
     At.Hash = Placed.Hash;
     At.Index = Placed.Index;
     At.Length = Placed.Length;
@@ -375,6 +384,9 @@ FORCEINLINE void NameIndexPlace(const FNameSlot& Placed, const TCHAR* Text) {
       std::swap(At, Slot);
   }
 }
+
+// Grows the index when one more slot would make it over half full.
+inline void NameIndexMakeRoom();
 
 // Places Slot in the index, growing it first when it would be over half full;
 // Text as NameIndexPlace takes it (null when no live entry holds the text).
@@ -399,9 +411,13 @@ __attribute__((noinline)) void NameIndexGrow() {
   }
 }
 
-inline void NameIndexAddSlot(const FNameSlot& Slot, const TCHAR* Text) {
+inline void NameIndexMakeRoom() {
   if (size_t(GNameIndexUsed + 1) * 2 > GNameIndex.size())
     NameIndexGrow();
+}
+
+inline void NameIndexAddSlot(const FNameSlot& Slot, const TCHAR* Text) {
+  NameIndexMakeRoom();
   NameIndexPlace(Slot, Text);
   GNameIndexUsed++;
 }
@@ -453,15 +469,14 @@ DWORD FNameEntry::TranslateFlagsToObjectSpace(BYTE NameFlags) {
 
 namespace {
 
-// FindStringPivotPoint that also gives the number after the pivot (the value
-// appAtoi would read there). Inline: every new name is split.
-FORCEINLINE UBOOL SplitNameText(const TCHAR* Text, INT Length, INT* Pivot, INT* Number) {
-  if (!Text || Length <= 0)
-    return 0;
-  // One pass back over the run of trailing digits: where the run starts,
-  // where its first digit that is not a zero stands, and the value of the
-  // digits from there. The value is exact while they are at most ten (the
-  // arithmetic wraps beyond, and such a text is not split).
+// SplitNameText for a text whose last eight characters are all digits: one
+// pass back over the run of trailing digits, however long. Out of line: such
+// texts are rare.
+__attribute__((noinline)) UBOOL SplitLongDigitRun(const TCHAR* Text, INT Length, INT* Pivot, INT* Number) {
+  // Where the run starts, where its first digit that is not a zero stands,
+  // and the value of the digits from there. The value is exact while they
+  // are at most ten (the arithmetic wraps beyond, and such a text is not
+  // split).
   INT RunStart = Length, P = Length;
   QWORD Value = 0, Scale = 1;
   for (DWORD Digit; RunStart > 0 && (Digit = (DWORD)(BYTE)Text[RunStart - 1] - '0') <= 9; Scale *= 10) {
@@ -471,14 +486,58 @@ FORCEINLINE UBOOL SplitNameText(const TCHAR* Text, INT Length, INT* Pivot, INT* 
       Value += Digit * Scale;
     }
   }
-  if (RunStart == Length || RunStart == 0)
-    return 0;  // no trailing digit, or digits only
+  if (RunStart == 0)
+    return 0;  // digits only
   if (P >= Length || P < 4)
     return 0;  // only zeros, or too short a base
   // The number must compose back to the same digits: texts whose digits
   // would saturate in the conversion stay whole.
   if (Length - P > 10 || Value > 2147483647ull)
     return 0;
+  *Pivot = P;
+  *Number = (INT)Value;
+  return 1;
+}
+
+// FindStringPivotPoint that also gives the number after the pivot (the value
+// appAtoi would read there). Inline: every new name is split. The text's last
+// eight characters are read as one word, and the run of trailing digits, its
+// first digit that is not a zero and its value come from that word at once;
+// a run that fills the word goes on the long way.
+FORCEINLINE UBOOL SplitNameText(const TCHAR* Text, INT Length, INT* Pivot, INT* Number) {
+  if (!Text || Length <= 0)
+    return 0;
+  // The last character in the top byte; a shorter text has zero bytes (not
+  // digits) below its first.
+  QWORD Tail;
+  if (Length >= 8)
+    memcpy(&Tail, Text + Length - 8, 8);
+  else
+    Tail = LoadShort(Text, (size_t)Length) << (8 * (8 - Length));
+  // A digit's byte becomes its value; the top bit of each byte of NotDigit
+  // marks a byte whose value is not 0 to 9.
+  const QWORD Values = Tail ^ 0x3030303030303030ull;
+  const QWORD NotDigit = (((Values & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull) | Values) & 0x8080808080808080ull;
+  if (__builtin_expect(NotDigit == 0, 0))
+    return SplitLongDigitRun(Text, Length, Pivot, Number);
+  const INT Run = __builtin_clzll(NotDigit) >> 3;
+  if (Run == 0 || Run == Length)
+    return 0;  // no trailing digit, or digits only
+  const QWORD RunBytes = ~0ull << (64 - 8 * Run);
+  const QWORD NotZero = (((Values & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | Values) & 0x8080808080808080ull & RunBytes;
+  if (!NotZero)
+    return 0;  // only zeros
+  // Leading zeros belong to the base.
+  const INT P = Length - 8 + (__builtin_ctzll(NotZero) >> 3);
+  if (P < 4)
+    return 0;  // too short a base
+  // At most seven digits, the first in the lowest byte of the run, the bytes
+  // below it zeros: pairs, then fours, then the eight as one number.
+  QWORD Value = Values & RunBytes;
+  Value = Value * 10 + (Value >> 8);
+  Value = ((Value & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
+           ((Value >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >>
+          32;
   *Pivot = P;
   *Number = (INT)Value;
   return 1;
@@ -934,14 +993,20 @@ __attribute__((noinline)) INT NameTableAdd(const TCHAR* Text, size_t Length, DWO
   const size_t DigitCount = Split ? Length - BaseLength : 0;
   const bool ShortOwn = Length <= SHORT_TEXT &&
                         (SameBase ? SameBaseExact : PooledLength == BaseLength && SameShortText(Entry.BaseText, Text, BaseLength));
-  const FNameSlot Slot = ShortOwn ? ShortNameSlot(Hash, Index, Text, Length, DigitCount)
-                            : NameSlotOf(Hash, Index, Entry.BaseText, PooledLength, Text + BaseLength, DigitCount);
+  // No live entry holds the text: the slot is made in the first empty place
+  // of its run, where NameIndexAddSlot would copy it.
+  NameIndexMakeRoom();
+  FNameSlot& Slot = NameIndexEmptyPlace(Hash);
+  GNameIndexUsed++;
+  if (ShortOwn)
+    SetShortNameSlot(Slot, Hash, Index, Text, Length, DigitCount);
+  else
+    Slot = NameSlotOf(Hash, Index, Entry.BaseText, PooledLength, Text + BaseLength, DigitCount);
   Entry.Undotted = !Slot.Dotted;
   if ((size_t)Index >= FName::NoObjectMarks.size())
     FName::NoObjectMarks.resize(size_t(Index) + 1 + FName::NoObjectMarks.size() / 2);
   // A text with a '.' is looked up as a path: only an undotted one is marked.
   FName::NoObjectMarks[size_t(Index)] = !Slot.Dotted;
-  NameIndexAddSlot(Slot, nullptr);
   return Index;
 }
 
@@ -1015,6 +1080,12 @@ void FName::LookupMany(const TCHAR* const* Texts, const INT* Lengths, INT Count,
   // cache misses overlap instead of following one another. The look-ups and
   // additions themselves happen in order, as one FName after another would.
   constexpr INT AHEAD = 8;
+  // Nothing below can end the table's life: without one every name is "None".
+  if (!Initialized) {
+    for (INT i = 0; i < Count; i++)
+      Out[i].Index = NAME_None;
+    return;
+  }
   std::vector<std::pair<size_t, DWORD>> Keys(size_t(Count > 0 ? Count : 0));
   for (INT i = 0; i < Count; i++) {
     const TCHAR* Text = Texts[i];
@@ -1028,7 +1099,7 @@ void FName::LookupMany(const TCHAR* const* Texts, const INT* Lengths, INT Count,
       __builtin_prefetch(&GNameIndex[Keys[size_t(i + AHEAD)].second & (GNameIndex.size() - 1)]);
     FName& Name = Out[i];
     Name.Index = NAME_None;
-    if (Keys[size_t(i)].first && Initialized)
+    if (Keys[size_t(i)].first)
       Name.ConstructHashed(Texts[i], Keys[size_t(i)].first, Keys[size_t(i)].second, FindType);
   }
 }

@@ -377,27 +377,51 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
       FString Text;  // one store for every name's text
       // The texts to look up, where they lie (in the read window, or in Text
       // for a name read the long way), with their lengths and places in the
-      // map: looked up together, in order, before a read could move them.
-      std::vector<const TCHAR*> Starts;
-      std::vector<INT> Lengths, MapAt;
-      std::vector<FName> Found;
+      // map: looked up together, in order, before a read could move them, or
+      // when the batch is full.
       const size_t Batch = size_t(Min(Summary.NameCount, (INT)READ_AHEAD_SIZE / 8));
-      Starts.reserve(Batch);
-      Lengths.reserve(Batch);
-      MapAt.reserve(Batch);
+      std::vector<const TCHAR*> Starts(Batch);
+      std::vector<INT> Lengths(Batch), MapAt(Batch);
+      std::vector<FName> Found(Batch);
+      size_t Pending = 0;
       auto LookUpPending = [&]() {
-        if (Starts.empty())
+        if (!Pending)
           return;
-        Found.resize(Starts.size());
-        FName::LookupMany(Starts.data(), Lengths.data(), INT(Starts.size()), NameFindOrAdd, Found.data());
-        for (size_t k = 0; k < Found.size(); k++)
-          NameMap(MapAt[k]) = Found[k];
-        Starts.clear();
-        Lengths.clear();
-        MapAt.clear();
+        // Names of consecutive places (the usual batch) are written into the
+        // map where they go.
+        const UBOOL Consecutive = MapAt[Pending - 1] - MapAt[0] == INT(Pending - 1);
+        FName* const Out = Consecutive ? &NameMap(MapAt[0]) : Found.data();
+        FName::LookupMany(Starts.data(), Lengths.data(), INT(Pending), NameFindOrAdd, Out);
+        if (!Consecutive)
+          for (size_t k = 0; k < Pending; k++)
+            NameMap(MapAt[k]) = Found[k];
+        Pending = 0;
       };
       DWORD LastStoredFlags = 0;
       DWORD LastKeptFlags = FNameEntry::TranslateFlagsToObjectSpace(FNameEntry::TranslateFlagsToFNameSpace(0));
+      // Name i, its text the KeptLen characters at Kept, its stored flags
+      // Flags: none, transient, or pending a look-up.
+      auto TakeName = [&](INT i, const TCHAR* Kept, INT KeptLen, DWORD Flags) {
+        // The flags a name keeps, worked out again only when its stored flags
+        // differ from the name before's (a file's names mostly share them).
+        if (Flags != LastStoredFlags) {
+          LastStoredFlags = Flags;
+          LastKeptFlags = FNameEntry::TranslateFlagsToObjectSpace(FNameEntry::TranslateFlagsToFNameSpace(Flags));
+        }
+        if (KeptLen > 9 && Kept[0] == 'R' && appStrncmp(Kept, "ReachSpec", 9) == 0) {
+          NameMap(i) = FName(NAME_Transient);
+        } else if (LastKeptFlags & ContextFlags) {
+          if (Pending == Batch)
+            LookUpPending();
+          // A zero inside the text ends it.
+          Starts[Pending] = Kept;
+          Lengths[Pending] = INT(strnlen(Kept, size_t(KeptLen)));
+          MapAt[Pending] = i;
+          Pending++;
+        } else {
+          NameMap(i) = FName(NAME_None);
+        }
+      };
       // A name the read window holds whole (its count a plain 4-byte number,
       // its characters, its flags) is taken from the window in place: the
       // string read would give the same text and flags.
@@ -406,49 +430,43 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
       // for a loader. The map's store holds every entry already: its count
       // is set once and cut back to the names read when one is damaged.
       NameMap.Add(Summary.NameCount, SLACK_None);
+      const INT NameCount = Summary.NameCount;
       INT i = 0;
-      for (; i < Summary.NameCount && !ArIsError; i++) {
-        DWORD Flags = 0;
-        // Names keep at most 63 characters, as the name table stores them.
-        const TCHAR* Kept;
-        INT KeptLen;
-        INT Count = 0;
-        if (QuickNames && ArReadEnd - ArReadAt >= 8 && !ArIsError)
-          appMemcpy(&Count, ArReadAt, 4);
-        if (Count > 0 && (!ArMaxSerializeSize || Count <= ArMaxSerializeSize) && Count <= FString::FCharArray::Limit &&
-            ArReadEnd - ArReadAt >= 8 + (SQWORD)Count) {
-          // The stored text's last character is its terminator, whatever the file holds there.
-          Kept = (const TCHAR*)ArReadAt + 4;
-          KeptLen = Min(Count - 1, 63);
-          appMemcpy(&Flags, ArReadAt + 4 + Count, 4);
-          ArReadAt += 8 + Count;
-        } else {
-          // This read may refill the window and reuses Text.
-          LookUpPending();
-          *this << Text << Flags;
-          if (GetError()) {
-            LoadError("name %i of %i is damaged", i, Summary.NameCount);
-            break;
+      while (i < NameCount && !ArIsError) {
+        if (QuickNames) {
+          // A run of names the window holds, its bounds kept in registers:
+          // nothing in the run reads the file or sets the error flag.
+          const BYTE* At = ArReadAt;
+          const BYTE* const End = ArReadEnd;
+          const INT MaxSize = ArMaxSerializeSize;
+          for (; i < NameCount && End - At >= 8; i++) {
+            INT Count;
+            appMemcpy(&Count, At, 4);
+            if (Count <= 0 || (MaxSize && Count > MaxSize) || Count > FString::FCharArray::Limit ||
+                End - At < 8 + (SQWORD)Count)
+              break;
+            DWORD Flags;
+            appMemcpy(&Flags, At + 4 + Count, 4);
+            // Names keep at most 63 characters, as the name table stores them.
+            // The stored text's last character is its terminator, whatever the
+            // file holds there.
+            TakeName(i, (const TCHAR*)At + 4, Min(Count - 1, 63), Flags);
+            At += 8 + Count;
           }
-          Kept = *Text;
-          KeptLen = Min(Text.Len(), 63);
+          ArReadAt = At;
+          if (i >= NameCount)
+            break;
         }
-        // The flags a name keeps, worked out again only when its stored flags
-        // differ from the name before's (a file's names mostly share them).
-        if (Flags != LastStoredFlags) {
-          LastStoredFlags = Flags;
-          LastKeptFlags = FNameEntry::TranslateFlagsToObjectSpace(FNameEntry::TranslateFlagsToFNameSpace(Flags));
+        // This read may refill the window and reuses Text.
+        LookUpPending();
+        DWORD Flags = 0;
+        *this << Text << Flags;
+        if (GetError()) {
+          LoadError("name %i of %i is damaged", i, Summary.NameCount);
+          break;
         }
-        Flags = LastKeptFlags;
-        NameMap(i) = FName(NAME_None);
-        if (KeptLen > 9 && Kept[0] == 'R' && appStrncmp(Kept, "ReachSpec", 9) == 0) {
-          NameMap(i) = FName(NAME_Transient);
-        } else if (Flags & ContextFlags) {
-          // A zero inside the text ends it.
-          Starts.push_back(Kept);
-          Lengths.push_back(INT(strnlen(Kept, size_t(KeptLen))));
-          MapAt.push_back(i);
-        }
+        TakeName(i, *Text, Min(Text.Len(), 63), Flags);
+        i++;
       }
       LookUpPending();
       if (i < Summary.NameCount)
@@ -472,14 +490,21 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
       // The map's store holds every entry already, as for the names: each is
       // made in its place, and the count cut back to those made.
       ExportMap.Add(Summary.ExportCount, SLACK_None);
+      const INT ExportCount = Summary.ExportCount, NameNum = NameMap.Num();
       INT i = 0;
-      for (; i < Summary.ExportCount && !ArIsError; i++) {
-        FObjectExport& E = *::new ((void*)&ExportMap(i)) FObjectExport;
-        if (QuickExports && ArReadEnd - ArReadAt >= 28 && !ArIsError) {
-          // Class, parent, outer, name, flags, size; the offset when there is a size.
-          INT Fields[7];
-          appMemcpy(Fields, ArReadAt, sizeof(Fields));
-          if (Fields[3] >= 0 && Fields[3] < NameMap.Num()) {
+      while (i < ExportCount && !ArIsError) {
+        if (QuickExports) {
+          // A run of entries the window holds, its bounds kept in registers:
+          // nothing in the run reads the file or sets the error flag.
+          const BYTE* At = ArReadAt;
+          const BYTE* const End = ArReadEnd;
+          for (; i < ExportCount && End - At >= 28; i++) {
+            // Class, parent, outer, name, flags, size; the offset when there is a size.
+            INT Fields[7];
+            appMemcpy(Fields, At, sizeof(Fields));
+            if (Fields[3] < 0 || Fields[3] >= NameNum)
+              break;
+            FObjectExport& E = *::new ((void*)&ExportMap(i)) FObjectExport;
             E.ClassIndex = Fields[0];
             E.SuperIndex = Fields[1];
             E.PackageIndex = Fields[2];
@@ -487,13 +512,18 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
             E.ObjectFlags = (DWORD)Fields[4];
             E.SerialSize = Fields[5];
             E.SerialOffset = Fields[5] ? Fields[6] : 0;
-            ArReadAt += Fields[5] ? 28 : 24;
-            continue;
+            At += Fields[5] ? 28 : 24;
           }
+          ArReadAt = At;
+          if (i >= ExportCount)
+            break;
         }
-        *this << E;
-        if (GetError())
-          LoadError("export %i of %i is damaged", i, Summary.ExportCount);
+        *this << *::new ((void*)&ExportMap(i)) FObjectExport;
+        i++;
+        if (GetError()) {
+          LoadError("export %i of %i is damaged", i - 1, Summary.ExportCount);
+          break;
+        }
       }
       if (i < Summary.ExportCount)
         ExportMap.Remove(i, Summary.ExportCount - i, 0);
@@ -599,7 +629,9 @@ UBOOL ULinkerLoad::CheckTables() {
       LoadError("export %i has export %i as its class, which is not a class", i, E.ClassIndex - 1);
       return 0;
     }
-    if (E.SerialSize < 0 || (E.SerialSize > 0 && (E.SerialOffset < 0 || (SQWORD)E.SerialOffset + E.SerialSize > FileSize))) {
+    // A negative size or offset read as unsigned lies past any file: one
+    // compare covers both and the end (a size of 0 has no data to place).
+    if (E.SerialSize != 0 && (SQWORD)(DWORD)E.SerialOffset + (SQWORD)(DWORD)E.SerialSize > (SQWORD)FileSize) {
       LoadError("the data of export %i (%i bytes at %i) lies outside the file (%i bytes)", i, E.SerialSize,
                 E.SerialOffset, FileSize);
       return 0;

@@ -1,5 +1,6 @@
 #include "Core/Foundation/Name.h"
 #include "Core/Foundation/Archive.h"
+#include "Core/Foundation/CharUtils.h"
 #include "Core/Foundation/Malloc.h"
 #include "Core/Foundation/Map.h"
 #include "Tests/Support/MemoryArchive.h"
@@ -602,6 +603,41 @@ TEST_F(NameTest, SplitsAgreeWithTheRuleOverManyTexts) {
       EXPECT_EQ(Entry.Number, RefNumber);
       EXPECT_EQ(std::string(Entry.BaseText), T.substr(0, (size_t)RefPivot));
     }
+}
+
+// The split reads a text's last eight characters as one word: runs of
+// trailing digits that end, start or fill it, a first digit that is not a
+// zero at each of its places, texts shorter than it, and the characters
+// beside the digits ('/' and ':', bytes whose low bits are a digit's) all
+// split as the rule says.
+TEST_F(NameTest, SplitsAgreeWithTheRuleAtEveryPlaceOfTheLastWord) {
+  const std::string Befores[] = {"", "x", "Ab/", "Abc:", "Abcd\xB5", "Abcdefg\xF0", "Abcdefgh_", "A.b/c:d\x10" "e"};
+  for (const std::string& Before : Befores)
+    for (INT Zeros = 0; Zeros <= 9; Zeros++)
+      for (INT Digits = 0; Digits <= 11; Digits++) {
+        std::string T = Before + std::string((size_t)Zeros, '0');
+        for (INT d = 0; d < Digits; d++)
+          T += (char)('1' + (d * 7 + Zeros) % 9);
+        if (T.empty())
+          continue;
+        // The same digits with a zero inside, and with a last zero.
+        for (const std::string& Text : {T, T + "0", T.size() > 2 ? T.substr(0, T.size() - 2) + "0" + T.back() : T}) {
+          SCOPED_TRACE(Text);
+          INT Pivot = -1, RefPivot = -1, RefNumber = -1;
+          const bool Split = FindStringPivotPoint(Text.c_str(), (INT)Text.size(), &Pivot) != 0;
+          ASSERT_EQ(Split, ReferenceSplit(Text, &RefPivot, &RefNumber));
+          const FNameEntry Entry = AllocateNameEntry(Text.c_str(), 0, 0, 0);
+          if (!Split) {
+            EXPECT_EQ(Entry.Number, -1);
+            // The pool gives the base text in the letter case it first took.
+            EXPECT_EQ(appStricmp(Entry.BaseText, Text.c_str()), 0);
+            continue;
+          }
+          EXPECT_EQ(Pivot, RefPivot);
+          EXPECT_EQ(Entry.Number, RefNumber);
+          EXPECT_EQ(appStricmp(Entry.BaseText, Text.substr(0, (size_t)RefPivot).c_str()), 0);
+        }
+      }
 }
 
 TEST_F(NameTest, DeletedNamesAddedAgainAreFoundAndComposedAsBefore) {

@@ -139,6 +139,18 @@ const FDamageCase TableCases[] = {
      [](FBadPackage&, FPackageDamage& D, const FPackageLayout&) { D.ExportDataSize[1] = 1000000; }},
     {"the largest data size", [](FBadPackage&, FPackageDamage& D, const FPackageLayout&) { D.ExportDataSize[1] = 0x7fffffff; }},
     {"a negative data offset", [](FBadPackage&, FPackageDamage& D, const FPackageLayout&) { D.ExportDataOffset[1] = -10; }},
+    {"the lowest data size", [](FBadPackage&, FPackageDamage& D, const FPackageLayout&) { D.ExportDataSize[1] = INT(0x80000000); }},
+    {"the lowest data offset", [](FBadPackage&, FPackageDamage& D, const FPackageLayout&) { D.ExportDataOffset[1] = INT(0x80000000); }},
+    {"a negative data offset whose end lies inside the file",
+     [](FBadPackage&, FPackageDamage& D, const FPackageLayout&) {
+       D.ExportDataOffset[1] = -4;
+       D.ExportDataSize[1] = 40;
+     }},
+    {"a negative data size past a data offset",
+     [](FBadPackage&, FPackageDamage& D, const FPackageLayout& L) {
+       D.ExportDataOffset[1] = L.TotalSize - 1;
+       D.ExportDataSize[1] = -1;
+     }},
     {"a data offset past the end",
      [](FBadPackage&, FPackageDamage& D, const FPackageLayout& L) { D.ExportDataOffset[1] = L.TotalSize; }},
 };
