@@ -196,6 +196,14 @@ private:
   void BuildExportHash();
   // CreateExport's one step, inline in it (defined beside it).
   inline UObject* MakeExport(INT Index);
+  // The reference reads' cases beyond their usual one, out of line so that
+  // the usual one is a leaf function (no frame, no saved registers): the
+  // object or name of a reference already read (checked against the tables),
+  // and a reference the read window does not hold.
+  FArchive& ReadObjectAt(UObject*& Object, INT Index);
+  FArchive& ReadNameAt(FName& Name, INT Index);
+  FArchive& ReadObjectGeneral(UObject*& Object);
+  FArchive& ReadNameGeneral(FName& Name);
   // Whether a reference lies inside the import or export map: -ImportMap.Num()
   // to ExportMap.Num(), one compare once shifted by the imports' count.
   UBOOL IsValidReference(INT Index) const {

@@ -45,18 +45,22 @@ FORCEINLINE UObject* KnownObject(ULinkerLoad& Linker, INT Index) {
   return nullptr;
 }
 
-// The next compact index of the data being read (an object or name
-// reference): taken whole from the read window in a file of plain indices,
-// else read as any compact index is. A loader opens no write window, so the
-// window's read is the one the general read would make.
-FORCEINLINE INT ReadIndex(ULinkerLoad& Linker) {
+// The next reference of the data being read (an object or name reference)
+// when the file holds plain indices and the read window holds it: taken
+// whole, the window moving past it. Else false, nothing moves, and the
+// caller reads it as any compact index is read (ReadIndexGeneral). A loader
+// opens no write window, so the window's read is the one the general read
+// would make.
+FORCEINLINE bool TakeIndex(ULinkerLoad& Linker, INT& Index) {
   if (Linker.LicenseeVer() >= LICENSEE_VER_PLAIN_INDEX) {
     if (const BYTE* Bytes = Linker.TakeRecordBytes(4)) {
-      INT Index;
       FRecordBytes(Bytes) >> Index;
-      return Index;
+      return true;
     }
   }
+  return false;
+}
+INT ReadIndexGeneral(ULinkerLoad& Linker) {
   INT Index = 0;
   Linker << AR_INDEX(Index);
   return Index;
@@ -1158,8 +1162,25 @@ void ULinkerLoad::DropReadAhead() {
   ReadPos = INDEX_NONE;
 }
 
+// Each reference read answers its usual case (a plain index in the read
+// window, naming an object made or bound, or a name of the table) without a
+// call; everything else goes to the out-of-line read of the same reference.
 FArchive& ULinkerLoad::operator<<(UObject*& Object) {
-  const INT Index = ReadIndex(*this);
+  INT Index;
+  if (TakeIndex(*this, Index)) {
+    if ((Object = KnownObject(*this, Index)) != nullptr)
+      return *this;
+    return ReadObjectAt(Object, Index);
+  }
+  return ReadObjectGeneral(Object);
+}
+
+// A reference not in the read window, read as any compact index is.
+__attribute__((noinline)) FArchive& ULinkerLoad::ReadObjectGeneral(UObject*& Object) {
+  return ReadObjectAt(Object, ReadIndexGeneral(*this));
+}
+
+__attribute__((noinline)) FArchive& ULinkerLoad::ReadObjectAt(UObject*& Object, INT Index) {
   // The usual reference: an object already made or bound (inside the tables).
   Object = KnownObject(*this, Index);
   if (Object)
@@ -1174,7 +1195,23 @@ FArchive& ULinkerLoad::operator<<(UObject*& Object) {
 }
 
 FArchive& ULinkerLoad::operator<<(FName& Name) {
-  const INT Index = ReadIndex(*this);
+  INT Index;
+  if (TakeIndex(*this, Index)) {
+    if ((DWORD)Index < (DWORD)NameMap.Num()) {
+      Name = NameMap(Index);
+      return *this;
+    }
+    return ReadNameAt(Name, Index);
+  }
+  return ReadNameGeneral(Name);
+}
+
+// A reference not in the read window, read as any compact index is.
+__attribute__((noinline)) FArchive& ULinkerLoad::ReadNameGeneral(FName& Name) {
+  return ReadNameAt(Name, ReadIndexGeneral(*this));
+}
+
+__attribute__((noinline)) FArchive& ULinkerLoad::ReadNameAt(FName& Name, INT Index) {
   if (Index < 0 || Index >= NameMap.Num()) {
     LoadError("the name reference %i lies outside the name table (%i names)", Index, NameMap.Num());
     Name = NAME_None;

@@ -545,7 +545,9 @@ public:
   // Creation.
   // Unfound: the caller has just looked for an object of this class, outer and
   // name (neither None nor the transient name) and found none, so there is
-  // nothing to replace and the look-up is not made again.
+  // nothing to replace and the look-up is not made again. It has also checked
+  // that the class is given and not abstract, and that the outer is given and
+  // of the class's within class: those checks are not made again either.
   static UObject* StaticAllocateObject(UClass* Class, UObject* InOuter,
                                        FName Name = NAME_None, DWORD SetFlags = 0, UObject* Template = nullptr,
                                        FOutputDevice* Error = nullptr, UObject* Ptr = nullptr,

@@ -40,7 +40,9 @@ __attribute__((flatten)) NO_SANITIZE_VPTR UObject* UObject::StaticAllocateObject
                                                                                   UObject* Template, FOutputDevice* Error,
                                                                                   UObject* Ptr, UObject* SubobjectRoot,
                                                                                   UBOOL Unfound) {
-  if (!InClass) {
+  // An unfound object's caller has checked the class, the outer and the name
+  // (see Unfound); the checks below that it made are not made again.
+  if (!Unfound && !InClass) {
     ReportCreateError(Error, FString::Printf("Empty class for object %s", *InName));
     return nullptr;
   }
@@ -48,15 +50,15 @@ __attribute__((flatten)) NO_SANITIZE_VPTR UObject* UObject::StaticAllocateObject
     ReportCreateError(Error, FString::Printf("Unregistered class for %s", *InName));
     return nullptr;
   }
-  if (InClass->ClassFlags & CLASS_Abstract) {
+  if (!Unfound && (InClass->ClassFlags & CLASS_Abstract)) {
     ReportCreateError(Error, FormatLocalized(LocalizedCoreError("Abstract"), *InName, InClass->GetName()));
     return nullptr;
   }
-  if (!InOuter && InClass != UPackage::StaticClass()) {
+  if (!Unfound && !InOuter && InClass != UPackage::StaticClass()) {
     ReportCreateError(Error, FormatLocalized(LocalizedCoreError("NotPackaged"), InClass->GetName(), *InName));
     return nullptr;
   }
-  if (InOuter && InClass->WithinClass && !InOuter->GetClass()->IsChildOf(InClass->WithinClass)) {
+  if (!Unfound && InOuter && InClass->WithinClass && !InOuter->GetClass()->IsChildOf(InClass->WithinClass)) {
     ReportCreateError(Error, FormatLocalized(LocalizedCoreError("NotWithin"), InClass->GetName(), *InName,
                                              InOuter->GetClass()->GetName(), InClass->WithinClass->GetName()));
     return nullptr;
@@ -73,7 +75,7 @@ __attribute__((flatten)) NO_SANITIZE_VPTR UObject* UObject::StaticAllocateObject
   }
 
   const UBOOL Pooled = (InClass->ClassFlags & CLASS_Poolable) != 0;
-  if (!GTransientNaming && InName == NAME_None) {
+  if (!Unfound && !GTransientNaming && InName == NAME_None) {
     const UBOOL Transient = (SetFlags & RF_Transient) || (InClass->ClassFlags & (CLASS_Transient | CLASS_Poolable)) ||
                             (InOuter && (InOuter->GetClass()->ClassFlags & CLASS_Transient)) ||
                             (InOuter && GObjTransientPkg &&
@@ -82,7 +84,7 @@ __attribute__((flatten)) NO_SANITIZE_VPTR UObject* UObject::StaticAllocateObject
     if (Transient)
       InName = NAME_Transient;
   }
-  if (InName == NAME_None)
+  if (!Unfound && InName == NAME_None)
     InName = MakeUniqueObjectName(InOuter, InClass);
 
   // Replacement of an existing object of the same name, class and outer.
@@ -141,7 +143,7 @@ __attribute__((flatten)) NO_SANITIZE_VPTR UObject* UObject::StaticAllocateObject
   Obj->LinkerIndex = INDEX_NONE;
   Obj->Outer = InOuter;
   Obj->ObjectFlags = SetFlags;
-  Obj->Name = InName == NAME_Transient ? InClass->GetFName() : InName;
+  Obj->Name = !Unfound && InName == NAME_Transient ? InClass->GetFName() : InName;
   Obj->Class = InClass;
 
   InitProperties((BYTE*)Obj, Size, InClass, (BYTE*)Template, Size, (SetFlags & RF_NeedLoad) ? nullptr : Obj,
