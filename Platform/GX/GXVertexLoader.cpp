@@ -236,18 +236,27 @@ static_assert(offsetof(GXVertex, Binormal) == offsetof(GXVertex, Normal) + 12 &&
               offsetof(GXVertex, Tangent) == offsetof(GXVertex, Normal) + 24);
 
 void GXVertexLoader::Load(const uint8_t* Stream, uint32_t Count, GXVertex* Out) const {
+  // The plan in locals: the vertices' bytes, written through a byte pointer, could
+  // be the loader's own as far as the compiler knows, and it would read the plan
+  // again after every write.
+  const uint32_t Mtx = NumMtx, Attrs = NumLoads;
+  uint8_t Slots[sizeof(MtxSlots)];
+  Attr Plan[sizeof(Loads) / sizeof(Loads[0])];
+  memcpy(Slots, MtxSlots, Mtx);
+  memcpy(Plan, Loads, Attrs * sizeof(Attr));
+  const GXVertex First = Start;
   for (uint32_t V = 0; V < Count; ++V) {
     GXVertex& Vtx = Out[V];
     uint8_t* To = reinterpret_cast<uint8_t*>(&Vtx);
-    memcpy(To, &Start, sizeof(Vtx));
-    for (uint32_t K = 0; K < NumMtx; ++K, ++Stream) {
-      if (MtxSlots[K] == GX_VA_PNMTXIDX)
+    memcpy(To, &First, sizeof(Vtx));
+    for (uint32_t K = 0; K < Mtx; ++K, ++Stream) {
+      if (Slots[K] == GX_VA_PNMTXIDX)
         Vtx.PosMtxIndex = *Stream;
       else
-        Vtx.TexMtxIndex[MtxSlots[K] - GX_VA_TEX0MTXIDX] = *Stream;
+        Vtx.TexMtxIndex[Slots[K] - GX_VA_TEX0MTXIDX] = *Stream;
     }
-    for (uint32_t K = 0; K < NumLoads; ++K) {
-      const Attr& L = Loads[K];
+    for (uint32_t K = 0; K < Attrs; ++K) {
+      const Attr& L = Plan[K];
       if (L.Plain) {
         if (L.Base) {
           const uint8_t* D = L.Base + size_t(L.Index8 ? Stream[0] : Read16(Stream, true)) * L.Stride;
