@@ -223,10 +223,12 @@ void ProcessVertex(const GXState& S, const VertexPlan& Plan, const GXVertex& V, 
     const VertexPlan::Gen& G = Plan.Gens[T];
     double Src[4] = {0, 0, 1, 1};
     if (G.SrcFloats) {
+      // Copies of fixed sizes, made inline.
+      const uint8_t* At = reinterpret_cast<const uint8_t*>(&V) + G.SrcAt;
       float From[3];
-      std::memcpy(From, reinterpret_cast<const uint8_t*>(&V) + G.SrcAt, size_t(G.SrcFloats) * 4);
+      std::memcpy(From, At, 8);
       Src[0] = From[0], Src[1] = From[1];
-      if (G.SrcFloats == 3) Src[2] = From[2];
+      if (G.SrcFloats == 3) std::memcpy(&From[2], At + 8, 4), Src[2] = From[2];
     }
     double R[3] = {0, 0, 1};
     if (G.Kind == VertexPlan::kMatrix) {
@@ -358,7 +360,21 @@ void ToScreen(const DrawContext& Ctx, const ClipVertex& V, ScreenVertex& R) {
   R.Z = std::clamp(Z, 0.0, 16777215.0);
   R.InvW = InvW;
   // The attributes the triangle's planes are made from (PrepareTriangle), alone.
-  for (uint32_t Live = Ctx.Attrs; Live; Live &= Live - 1) {
+  uint32_t Live = Ctx.Attrs;
+#if defined(__SSE2__)
+  // Four at a time where an aligned four are all live (a colour, most of a few
+  // coordinates): the same conversions and products, two lanes a step.
+  static_assert(kNumAttrs % 4 == 0);
+  const __m128d W = _mm_set1_pd(InvW);
+  for (uint32_t Fours = Live & (Live >> 1) & (Live >> 2) & (Live >> 3) & 0x11111111u; Fours; Fours &= Fours - 1) {
+    const uint32_t I = uint32_t(__builtin_ctz(Fours));
+    const __m128 A = _mm_loadu_ps(&V.Attr[I]);
+    _mm_storeu_pd(&R.AttrW[I], _mm_mul_pd(_mm_cvtps_pd(A), W));
+    _mm_storeu_pd(&R.AttrW[I + 2], _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(A, A)), W));
+    Live &= ~(0xFu << I);
+  }
+#endif
+  for (; Live; Live &= Live - 1) {
     const uint32_t I = uint32_t(__builtin_ctz(Live));
     R.AttrW[I] = V.Attr[I] * InvW;
   }
