@@ -224,6 +224,7 @@ GXVertexLoader::GXVertexLoader(const GXState& State, uint32_t Fmt) {
                                                   : 0;
     L.Plain = L.Indexed && L.Indices == 1 && L.Floats && Id != GX_VA_CLR0 && Id != GX_VA_CLR1;
     L.Swapped = !L.Indexed && L.Floats && Id != GX_VA_CLR0 && Id != GX_VA_CLR1;
+    L.Bytes4 = !L.Indexed && (Id == GX_VA_CLR0 || Id == GX_VA_CLR1) && Type == GX_RGBA8;
   };
   Plan(GX_VA_POS);
   Plan(Normal);
@@ -272,10 +273,25 @@ void GXVertexLoader::Load(const uint8_t* Stream, uint32_t Count, GXVertex* Out) 
       }
       if (L.Swapped) {
         float* Dst = reinterpret_cast<float*>(To + L.Offset);
-        for (uint32_t I = 0; I < L.Comps; ++I) {
+        auto Swap = [&](uint32_t I) {
           const uint32_t Bits = Read32(Stream + 4 * I, true);
           memcpy(Dst + I, &Bits, 4);
+        };
+        // A position's three and a coordinate's two unrolled.
+        if (L.Comps == 3) {
+          Swap(0), Swap(1), Swap(2);
+        } else if (L.Comps == 2) {
+          Swap(0), Swap(1);
+        } else {
+          for (uint32_t I = 0; I < L.Comps; ++I) Swap(I);
         }
+        Stream += L.Size;
+        continue;
+      }
+      if (L.Bytes4) {
+        // ReadColor's RGBA8: the bytes in stream order.
+        static_assert(sizeof(GXColor) == 4);
+        memcpy(&Vtx.Color[L.Id - GX_VA_CLR0], Stream, 4);
         Stream += L.Size;
         continue;
       }

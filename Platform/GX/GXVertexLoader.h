@@ -52,6 +52,7 @@ public:
     uint32_t Offset;  // where the components go in a GXVertex (colours: unused)
     bool Plain;       // one index into host-order floats: the components copy as they are
     bool Swapped;     // direct floats (not colours): each big-endian word of the stream in turn
+    bool Bytes4;      // a direct RGBA8 colour: its four bytes as they are
   };
 
 private:
