@@ -230,6 +230,11 @@ GXVertexLoader::GXVertexLoader(const GXState& State, uint32_t Fmt) {
   Plan(Normal);
   for (uint32_t C = 0; C < 2; ++C) Plan(GX_VA_CLR0 + C);
   for (uint32_t T = 0; T < 8; ++T) Plan(GX_VA_TEX0 + T);
+  Indexed16Floats = NumLoads > 0;
+  for (uint32_t K = 0; K < NumLoads; ++K) {
+    const Attr& L = Loads[K];
+    Indexed16Floats = Indexed16Floats && L.Plain && L.Base && !L.Index8 && (L.Comps == 2 || L.Comps == 3);
+  }
 }
 
 // Normal, binormal and tangent follow each other: nine components load as one.
@@ -246,6 +251,16 @@ void GXVertexLoader::Load(const uint8_t* Stream, uint32_t Count, GXVertex* Out) 
   memcpy(Slots, MtxSlots, Mtx);
   memcpy(Plan, Loads, Attrs * sizeof(Attr));
   const GXVertex First = Start;
+  // Indexed16Floats: the Plain loads below, each an index's entry's floats as they
+  // are, without the general loop's tests.
+  struct Copy {
+    const uint8_t* Base;
+    uint32_t Stride, Offset;
+    bool Three;
+  } Copies[sizeof(Loads) / sizeof(Loads[0])];
+  const bool Fast = Indexed16Floats;
+  if (Fast)
+    for (uint32_t K = 0; K < Attrs; ++K) Copies[K] = {Plan[K].Base, Plan[K].Stride, Plan[K].Offset, Plan[K].Comps == 3};
   for (uint32_t V = 0; V < Count; ++V) {
     GXVertex& Vtx = Out[V];
     uint8_t* To = reinterpret_cast<uint8_t*>(&Vtx);
@@ -255,6 +270,15 @@ void GXVertexLoader::Load(const uint8_t* Stream, uint32_t Count, GXVertex* Out) 
         Vtx.PosMtxIndex = *Stream;
       else
         Vtx.TexMtxIndex[Slots[K] - GX_VA_TEX0MTXIDX] = *Stream;
+    }
+    if (Fast) {
+      for (uint32_t K = 0; K < Attrs; ++K, Stream += 2) {
+        const Copy& C = Copies[K];
+        const uint8_t* D = C.Base + size_t(Read16(Stream, true)) * C.Stride;
+        memcpy(To + C.Offset, D, 8);
+        if (C.Three) memcpy(To + C.Offset + 8, D + 8, 4);
+      }
+      continue;
     }
     for (uint32_t K = 0; K < Attrs; ++K) {
       const Attr& L = Plan[K];

@@ -62,4 +62,7 @@ private:
   uint32_t NumMtx = 0;
   Attr Loads[12];
   uint32_t NumLoads = 0;
+  // Every load is Plain, with an array, a 16-bit index and two or three floats (the
+  // render device's indexed draws): Load takes them in a loop of its own.
+  bool Indexed16Floats = false;
 };
