@@ -198,6 +198,18 @@ void ProcessVertex(const GXState& S, const VertexPlan& Plan, const GXVertex& V, 
     const VertexPlan::Slot& Ch = Plan.Slots[K];
     const uint32_t Slot = Ch.Index;
     float* To = &Out.Attr[kColorAttr + Slot * 4];
+#if defined(__SSE2__)
+    if (!Ch.ColorLit && !Ch.AlphaLit && Ch.ColorFromVertex == Ch.AlphaFromVertex) {
+      // Colour and alpha from the same four bytes: converted to floats together.
+      const GXColor M = Ch.ColorFromVertex ? V.Color[Slot] : Ch.Mat;
+      uint32_t Bytes;
+      std::memcpy(&Bytes, &M, 4);
+      const __m128i Zero = _mm_setzero_si128();
+      const __m128i Words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(Bytes)), Zero);
+      _mm_storeu_ps(To, _mm_cvtepi32_ps(_mm_unpacklo_epi16(Words, Zero)));
+      continue;
+    }
+#endif
     if (!Ch.ColorLit) {
       const GXColor M = Ch.ColorFromVertex ? V.Color[Slot] : Ch.Mat;
       To[0] = M.r, To[1] = M.g, To[2] = M.b;
