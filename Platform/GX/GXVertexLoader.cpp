@@ -224,11 +224,17 @@ GXVertexLoader::GXVertexLoader(const GXState& State, uint32_t Fmt) {
                                                   : 0;
     L.Plain = L.Indexed && L.Indices == 1 && L.Floats && Id != GX_VA_CLR0 && Id != GX_VA_CLR1;
     L.Swapped = !L.Indexed && L.Floats && Id != GX_VA_CLR0 && Id != GX_VA_CLR1;
+    L.Bytes4 = !L.Indexed && (Id == GX_VA_CLR0 || Id == GX_VA_CLR1) && Type == GX_RGBA8;
   };
   Plan(GX_VA_POS);
   Plan(Normal);
   for (uint32_t C = 0; C < 2; ++C) Plan(GX_VA_CLR0 + C);
   for (uint32_t T = 0; T < 8; ++T) Plan(GX_VA_TEX0 + T);
+  Indexed16Floats = NumLoads > 0;
+  for (uint32_t K = 0; K < NumLoads; ++K) {
+    const Attr& L = Loads[K];
+    Indexed16Floats = Indexed16Floats && L.Plain && L.Base && !L.Index8 && (L.Comps == 2 || L.Comps == 3);
+  }
 }
 
 // Normal, binormal and tangent follow each other: nine components load as one.
@@ -236,18 +242,46 @@ static_assert(offsetof(GXVertex, Binormal) == offsetof(GXVertex, Normal) + 12 &&
               offsetof(GXVertex, Tangent) == offsetof(GXVertex, Normal) + 24);
 
 void GXVertexLoader::Load(const uint8_t* Stream, uint32_t Count, GXVertex* Out) const {
+  // The plan in locals: the vertices' bytes, written through a byte pointer, could
+  // be the loader's own as far as the compiler knows, and it would read the plan
+  // again after every write.
+  const uint32_t Mtx = NumMtx, Attrs = NumLoads;
+  uint8_t Slots[sizeof(MtxSlots)];
+  Attr Plan[sizeof(Loads) / sizeof(Loads[0])];
+  memcpy(Slots, MtxSlots, Mtx);
+  memcpy(Plan, Loads, Attrs * sizeof(Attr));
+  const GXVertex First = Start;
+  // Indexed16Floats: the Plain loads below, each an index's entry's floats as they
+  // are, without the general loop's tests.
+  struct Copy {
+    const uint8_t* Base;
+    uint32_t Stride, Offset;
+    bool Three;
+  } Copies[sizeof(Loads) / sizeof(Loads[0])];
+  const bool Fast = Indexed16Floats;
+  if (Fast)
+    for (uint32_t K = 0; K < Attrs; ++K) Copies[K] = {Plan[K].Base, Plan[K].Stride, Plan[K].Offset, Plan[K].Comps == 3};
   for (uint32_t V = 0; V < Count; ++V) {
     GXVertex& Vtx = Out[V];
     uint8_t* To = reinterpret_cast<uint8_t*>(&Vtx);
-    memcpy(To, &Start, sizeof(Vtx));
-    for (uint32_t K = 0; K < NumMtx; ++K, ++Stream) {
-      if (MtxSlots[K] == GX_VA_PNMTXIDX)
+    memcpy(To, &First, sizeof(Vtx));
+    for (uint32_t K = 0; K < Mtx; ++K, ++Stream) {
+      if (Slots[K] == GX_VA_PNMTXIDX)
         Vtx.PosMtxIndex = *Stream;
       else
-        Vtx.TexMtxIndex[MtxSlots[K] - GX_VA_TEX0MTXIDX] = *Stream;
+        Vtx.TexMtxIndex[Slots[K] - GX_VA_TEX0MTXIDX] = *Stream;
     }
-    for (uint32_t K = 0; K < NumLoads; ++K) {
-      const Attr& L = Loads[K];
+    if (Fast) {
+      for (uint32_t K = 0; K < Attrs; ++K, Stream += 2) {
+        const Copy& C = Copies[K];
+        const uint8_t* D = C.Base + size_t(Read16(Stream, true)) * C.Stride;
+        memcpy(To + C.Offset, D, 8);
+        if (C.Three) memcpy(To + C.Offset + 8, D + 8, 4);
+      }
+      continue;
+    }
+    for (uint32_t K = 0; K < Attrs; ++K) {
+      const Attr& L = Plan[K];
       if (L.Plain) {
         if (L.Base) {
           const uint8_t* D = L.Base + size_t(L.Index8 ? Stream[0] : Read16(Stream, true)) * L.Stride;
@@ -263,10 +297,25 @@ void GXVertexLoader::Load(const uint8_t* Stream, uint32_t Count, GXVertex* Out) 
       }
       if (L.Swapped) {
         float* Dst = reinterpret_cast<float*>(To + L.Offset);
-        for (uint32_t I = 0; I < L.Comps; ++I) {
+        auto Swap = [&](uint32_t I) {
           const uint32_t Bits = Read32(Stream + 4 * I, true);
           memcpy(Dst + I, &Bits, 4);
+        };
+        // A position's three and a coordinate's two unrolled.
+        if (L.Comps == 3) {
+          Swap(0), Swap(1), Swap(2);
+        } else if (L.Comps == 2) {
+          Swap(0), Swap(1);
+        } else {
+          for (uint32_t I = 0; I < L.Comps; ++I) Swap(I);
         }
+        Stream += L.Size;
+        continue;
+      }
+      if (L.Bytes4) {
+        // ReadColor's RGBA8: the bytes in stream order.
+        static_assert(sizeof(GXColor) == 4);
+        memcpy(&Vtx.Color[L.Id - GX_VA_CLR0], Stream, 4);
         Stream += L.Size;
         continue;
       }

@@ -52,6 +52,7 @@ public:
     uint32_t Offset;  // where the components go in a GXVertex (colours: unused)
     bool Plain;       // one index into host-order floats: the components copy as they are
     bool Swapped;     // direct floats (not colours): each big-endian word of the stream in turn
+    bool Bytes4;      // a direct RGBA8 colour: its four bytes as they are
   };
 
 private:
@@ -61,4 +62,7 @@ private:
   uint32_t NumMtx = 0;
   Attr Loads[12];
   uint32_t NumLoads = 0;
+  // Every load is Plain, with an array, a 16-bit index and two or three floats (the
+  // render device's indexed draws): Load takes them in a loop of its own.
+  bool Indexed16Floats = false;
 };

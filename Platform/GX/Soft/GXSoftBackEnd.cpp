@@ -54,7 +54,8 @@ struct ScreenVertex {
 
 // Vertex processing
 
-void Mul34(const float (*M)[4], const double V[4], uint32_t Rows, double Out[3]) {
+template <uint32_t Rows>
+void Mul34(const float (*M)[4], const double V[4], double Out[3]) {
   for (uint32_t R = 0; R < Rows; ++R) Out[R] = M[R][0] * V[0] + M[R][1] * V[1] + M[R][2] * V[2] + M[R][3] * V[3];
 }
 
@@ -103,18 +104,83 @@ float LightComponent(const GXState& S, const GXChannelState& Ch, uint32_t Slot, 
   return float(std::floor(Mat * std::clamp(Sum, 0.0, 1.0) + 0.5));
 }
 
+// What ProcessVertex does to each vertex of a draw, worked out once from the state.
 // Lit: the colour channels (bit per slot) the draw reads; Zero: the attributes that
 // are read but not made here (a channel or coordinate the state does not have), set
-// to zero. The other attributes of Out are left as they are: nothing reads them.
-void ProcessVertex(const GXState& S, const GXVertex& V, uint32_t Lit, uint32_t Zero, ClipVertex& Out) {
-  for (; Zero; Zero &= Zero - 1) Out.Attr[__builtin_ctz(Zero)] = 0.0f;
+// to zero. The other attributes of a vertex are left as they are: nothing reads them.
+struct VertexPlan {
+  enum GenKind : uint8_t { kMatrix, kColor, kEmboss };
+  struct Gen {
+    GenKind Kind;
+    uint8_t Rows;       // kMatrix: 2 or 3
+    uint8_t SrcFloats;  // floats the source takes from the vertex, at SrcAt (0: none)
+    uint8_t From;       // kEmboss: the coordinate it is made from, 8 for none
+    bool Color1;        // kColor: from the second colour
+    bool Normalize;
+    uint16_t SrcAt;                 // byte offset in GXVertex
+    const float (*Post)[4];  // the post-transform matrix, or none
+  };
+  // A colour slot to make: its channels' material colours, from the vertex or the
+  // state, and whether each is lit.
+  struct Slot {
+    uint32_t Index;
+    bool ColorLit, AlphaLit, ColorFromVertex, AlphaFromVertex;
+    GXColor Mat;
+  };
+  uint32_t Zero = 0;
+  uint32_t NumSlots = 0;
+  Slot Slots[2];
+  uint32_t NumGens = 0;
+  bool Perspective = false;
+  Gen Gens[8];
+
+  VertexPlan(const GXState& S, uint32_t Lit, uint32_t ZeroAttrs) : Zero(ZeroAttrs) {
+    Perspective = S.ProjectionType == GX_PERSPECTIVE;
+    for (uint32_t I = 0; I < 2; ++I) {
+      if (I >= S.NumChans || !(Lit & (1u << I))) continue;
+      const GXChannelState& Color = S.Chan[I];
+      const GXChannelState& Alpha = S.Chan[2 + I];
+      Slots[NumSlots++] = {I, Color.Enable != 0, Alpha.Enable != 0, Color.MatSrc == GX_SRC_VTX,
+                           Alpha.MatSrc == GX_SRC_VTX, S.MatColor[I]};
+    }
+    NumGens = std::min<uint32_t>(S.NumTexGens, 8);
+    for (uint32_t T = 0; T < NumGens; ++T) {
+      const GXTexGenState& G = S.TexGen[T];
+      Gen& P = Gens[T];
+      P = {};
+      if (G.Src == GX_TG_POS) P.SrcAt = offsetof(GXVertex, Position), P.SrcFloats = 3;
+      else if (G.Src == GX_TG_NRM) P.SrcAt = offsetof(GXVertex, Normal), P.SrcFloats = 3;
+      else if (G.Src == GX_TG_BINRM) P.SrcAt = offsetof(GXVertex, Binormal), P.SrcFloats = 3;
+      else if (G.Src == GX_TG_TANGENT) P.SrcAt = offsetof(GXVertex, Tangent), P.SrcFloats = 3;
+      else if (G.Src >= GX_TG_TEX0 && G.Src <= GX_TG_TEX7)
+        P.SrcAt = uint16_t(offsetof(GXVertex, TexCoord) + (G.Src - GX_TG_TEX0) * 8), P.SrcFloats = 2;
+      if (G.Type == GX_TG_MTX3x4 || G.Type == GX_TG_MTX2x4) {
+        P.Kind = kMatrix, P.Rows = G.Type == GX_TG_MTX3x4 ? 3 : 2;
+      } else if (G.Type == GX_TG_SRTG) {
+        P.Kind = kColor, P.Color1 = G.Src == GX_TG_COLOR1;
+      } else {
+        // Emboss bump coordinates: the coordinate generated from the source, unshifted
+        // (zero for one not generated yet).
+        const uint32_t From = G.Src >= GX_TG_TEXCOORD0 && G.Src <= GX_TG_TEXCOORD6 ? G.Src - GX_TG_TEXCOORD0 : 0;
+        P.Kind = kEmboss, P.From = uint8_t(From < T ? From : 8);
+      }
+      P.Normalize = G.Normalize;
+      P.Post = nullptr;
+      if (G.PostMtx != GX_PTIDENTITY && G.PostMtx >= GX_PTTEXMTX0 && G.PostMtx - GX_PTTEXMTX0 + 3 <= 64)
+        P.Post = &S.PostMatrixMemory[G.PostMtx - GX_PTTEXMTX0];
+    }
+  }
+};
+
+void ProcessVertex(const GXState& S, const VertexPlan& Plan, const GXVertex& V, ClipVertex& Out) {
+  for (uint32_t Zero = Plan.Zero; Zero; Zero &= Zero - 1) Out.Attr[__builtin_ctz(Zero)] = 0.0f;
   const double Pos[4] = {V.Position[0], V.Position[1], V.Position[2], 1.0};
   double Eye[3];
-  Mul34(MatrixRows(S, V.PosMtxIndex, 3), Pos, 3, Eye);
+  Mul34<3>(MatrixRows(S, V.PosMtxIndex, 3), Pos, Eye);
 
   // GX's projection: six parameters; w is -z for perspective, 1 for orthographic.
   const Mtx44& P = S.Projection;
-  if (S.ProjectionType == GX_PERSPECTIVE) {
+  if (Plan.Perspective) {
     Out.Clip[0] = P[0][0] * Eye[0] + P[0][2] * Eye[2];
     Out.Clip[1] = P[1][1] * Eye[1] + P[1][2] * Eye[2];
     Out.Clip[2] = P[2][2] * Eye[2] + P[2][3];
@@ -128,17 +194,30 @@ void ProcessVertex(const GXState& S, const GXVertex& V, uint32_t Lit, uint32_t Z
 
   // Colour channels: colour 0/1 and alpha 0/1. An unlit one is its material colour;
   // the normal is transformed only for a lit one.
-  for (uint32_t Slot = 0; Slot < 2; ++Slot) {
-    if (Slot >= S.NumChans || !(Lit & (1u << Slot))) continue;
-    const GXChannelState& Color = S.Chan[Slot];
-    const GXChannelState& Alpha = S.Chan[2 + Slot];
+  for (uint32_t K = 0; K < Plan.NumSlots; ++K) {
+    const VertexPlan::Slot& Ch = Plan.Slots[K];
+    const uint32_t Slot = Ch.Index;
     float* To = &Out.Attr[kColorAttr + Slot * 4];
-    if (!Color.Enable) {
-      const GXColor M = Color.MatSrc == GX_SRC_VTX ? V.Color[Slot] : S.MatColor[Slot];
+#if defined(__SSE2__)
+    if (!Ch.ColorLit && !Ch.AlphaLit && Ch.ColorFromVertex == Ch.AlphaFromVertex) {
+      // Colour and alpha from the same four bytes: converted to floats together.
+      const GXColor M = Ch.ColorFromVertex ? V.Color[Slot] : Ch.Mat;
+      uint32_t Bytes;
+      std::memcpy(&Bytes, &M, 4);
+      const __m128i Zero = _mm_setzero_si128();
+      const __m128i Words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(Bytes)), Zero);
+      _mm_storeu_ps(To, _mm_cvtepi32_ps(_mm_unpacklo_epi16(Words, Zero)));
+      continue;
+    }
+#endif
+    if (!Ch.ColorLit) {
+      const GXColor M = Ch.ColorFromVertex ? V.Color[Slot] : Ch.Mat;
       To[0] = M.r, To[1] = M.g, To[2] = M.b;
     }
-    if (!Alpha.Enable) To[3] = (Alpha.MatSrc == GX_SRC_VTX ? V.Color[Slot] : S.MatColor[Slot]).a;
-    if (!Color.Enable && !Alpha.Enable) continue;
+    if (!Ch.AlphaLit) To[3] = (Ch.AlphaFromVertex ? V.Color[Slot] : Ch.Mat).a;
+    if (!Ch.ColorLit && !Ch.AlphaLit) continue;
+    const GXChannelState& Color = S.Chan[Slot];
+    const GXChannelState& Alpha = S.Chan[2 + Slot];
     double Nrm[3] = {0, 0, 0};
     const uint32_t NRow = V.PosMtxIndex;
     if (NRow + 3 <= 32)
@@ -152,35 +231,36 @@ void ProcessVertex(const GXState& S, const GXVertex& V, uint32_t Lit, uint32_t Z
 
   // Texture coordinates.
   double Gen[8][3];
-  for (uint32_t T = 0; T < std::min<uint32_t>(S.NumTexGens, 8); ++T) {
-    const GXTexGenState& G = S.TexGen[T];
+  for (uint32_t T = 0; T < Plan.NumGens; ++T) {
+    const VertexPlan::Gen& G = Plan.Gens[T];
     double Src[4] = {0, 0, 1, 1};
-    if (G.Src == GX_TG_POS) Src[0] = V.Position[0], Src[1] = V.Position[1], Src[2] = V.Position[2];
-    else if (G.Src == GX_TG_NRM) Src[0] = V.Normal[0], Src[1] = V.Normal[1], Src[2] = V.Normal[2];
-    else if (G.Src == GX_TG_BINRM) Src[0] = V.Binormal[0], Src[1] = V.Binormal[1], Src[2] = V.Binormal[2];
-    else if (G.Src == GX_TG_TANGENT) Src[0] = V.Tangent[0], Src[1] = V.Tangent[1], Src[2] = V.Tangent[2];
-    else if (G.Src >= GX_TG_TEX0 && G.Src <= GX_TG_TEX7) Src[0] = V.TexCoord[G.Src - GX_TG_TEX0][0], Src[1] = V.TexCoord[G.Src - GX_TG_TEX0][1];
+    if (G.SrcFloats) {
+      // Copies of fixed sizes, made inline.
+      const uint8_t* At = reinterpret_cast<const uint8_t*>(&V) + G.SrcAt;
+      float From[3];
+      std::memcpy(From, At, 8);
+      Src[0] = From[0], Src[1] = From[1];
+      if (G.SrcFloats == 3) std::memcpy(&From[2], At + 8, 4), Src[2] = From[2];
+    }
     double R[3] = {0, 0, 1};
-    if (G.Type == GX_TG_MTX3x4 || G.Type == GX_TG_MTX2x4) {
-      const uint32_t Rows = G.Type == GX_TG_MTX3x4 ? 3 : 2;
-      Mul34(MatrixRows(S, V.TexMtxIndex[T], Rows), Src, Rows, R);
-    } else if (G.Type == GX_TG_SRTG) {
-      R[0] = Out.Attr[kColorAttr + 0] / 255.0, R[1] = Out.Attr[kColorAttr + 1] / 255.0;
-      if (G.Src == GX_TG_COLOR1) R[0] = Out.Attr[kColorAttr + 4] / 255.0, R[1] = Out.Attr[kColorAttr + 5] / 255.0;
+    if (G.Kind == VertexPlan::kMatrix) {
+      if (G.Rows == 3) Mul34<3>(MatrixRows(S, V.TexMtxIndex[T], 3), Src, R);
+      else Mul34<2>(MatrixRows(S, V.TexMtxIndex[T], 2), Src, R);
+    } else if (G.Kind == VertexPlan::kColor) {
+      const uint32_t C = kColorAttr + (G.Color1 ? 4 : 0);
+      R[0] = Out.Attr[C + 0] / 255.0, R[1] = Out.Attr[C + 1] / 255.0;
+    } else if (G.From < 8) {
+      R[0] = Gen[G.From][0], R[1] = Gen[G.From][1], R[2] = Gen[G.From][2];
     } else {
-      // Emboss bump coordinates: the coordinate generated from the source, unshifted
-      // (zero for one not generated yet).
-      const uint32_t From = G.Src >= GX_TG_TEXCOORD0 && G.Src <= GX_TG_TEXCOORD6 ? G.Src - GX_TG_TEXCOORD0 : 0;
-      if (From < T) R[0] = Gen[From][0], R[1] = Gen[From][1], R[2] = Gen[From][2];
-      else R[0] = R[1] = R[2] = 0;
+      R[0] = R[1] = R[2] = 0;
     }
     if (G.Normalize) {
       const double L = std::sqrt(Dot3(R, R));
       if (L > 0) R[0] /= L, R[1] /= L, R[2] /= L;
     }
-    if (G.PostMtx != GX_PTIDENTITY && G.PostMtx >= GX_PTTEXMTX0 && G.PostMtx - GX_PTTEXMTX0 + 3 <= 64) {
+    if (G.Post) {
       const double In[4] = {R[0], R[1], R[2], 1.0};
-      Mul34(&S.PostMatrixMemory[G.PostMtx - GX_PTTEXMTX0], In, 3, R);
+      Mul34<3>(G.Post, In, R);
     }
     for (uint32_t I = 0; I < 3; ++I) Gen[T][I] = R[I], Out.Attr[kTexAttr + T * 3 + I] = float(R[I]);
   }
@@ -292,7 +372,21 @@ void ToScreen(const DrawContext& Ctx, const ClipVertex& V, ScreenVertex& R) {
   R.Z = std::clamp(Z, 0.0, 16777215.0);
   R.InvW = InvW;
   // The attributes the triangle's planes are made from (PrepareTriangle), alone.
-  for (uint32_t Live = Ctx.Attrs; Live; Live &= Live - 1) {
+  uint32_t Live = Ctx.Attrs;
+#if defined(__SSE2__)
+  // Four at a time where an aligned four are all live (a colour, most of a few
+  // coordinates): the same conversions and products, two lanes a step.
+  static_assert(kNumAttrs % 4 == 0);
+  const __m128d W = _mm_set1_pd(InvW);
+  for (uint32_t Fours = Live & (Live >> 1) & (Live >> 2) & (Live >> 3) & 0x11111111u; Fours; Fours &= Fours - 1) {
+    const uint32_t I = uint32_t(__builtin_ctz(Fours));
+    const __m128 A = _mm_loadu_ps(&V.Attr[I]);
+    _mm_storeu_pd(&R.AttrW[I], _mm_mul_pd(_mm_cvtps_pd(A), W));
+    _mm_storeu_pd(&R.AttrW[I + 2], _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(A, A)), W));
+    Live &= ~(0xFu << I);
+  }
+#endif
+  for (; Live; Live &= Live - 1) {
     const uint32_t I = uint32_t(__builtin_ctz(Live));
     R.AttrW[I] = V.Attr[I] * InvW;
   }
@@ -3901,7 +3995,7 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
     if ((Ctx.Attrs >> (kColorAttr + Slot * 4)) & 0xF) Lit |= 1u << Slot;
   for (uint32_t T = 0; T < std::min<uint32_t>(State.NumTexGens, 8); ++T)
     if (State.TexGen[T].Type == GX_TG_SRTG) Lit = 3, Read |= 0xFFu << kColorAttr;
-  const uint32_t Zero = Read & ~MadeAttrs(State, Lit);
+  const VertexPlan Plan(State, Lit, Read & ~MadeAttrs(State, Lit));
   // Where transformed vertices go: vertex I in slot I - Base of each array, and
   // Same[slot] the slot of the vertex whose results it takes.
   struct Slots {
@@ -3930,7 +4024,7 @@ void GXSoftBackEnd::Draw(const GXState& State, uint8_t Primitive, const VertexSo
       }
       Out.Same[At] = At;
       ClipVertex& V = Out.V[At];
-      ProcessVertex(State, Vtx, Lit, Zero, V);
+      ProcessVertex(State, Plan, Vtx, V);
       V.Inside = Finite(V) && InsideFrustum(V);
       if (V.Inside) ToScreen(Ctx, V, Out.Screen[At]);
     }

@@ -269,6 +269,66 @@ TEST_F(GXVertexLayoutTest, AWriteLongerThanTheRestOfThePrimitiveCompletesItWithW
   EXPECT_EQ(C.a, 255);
 }
 
+// Float attributes read through array indices: with 16-bit indices, two or three
+// components each, the loader takes them in a loop of its own; with 8-bit indices,
+// or a component count of another size beside them, in the general one. The same
+// entries give the same vertex bytes either way, with a matrix index or without.
+TEST_F(GXVertexLayoutTest, IndexedFloatsLoadAlikeThroughEveryLoop) {
+  std::vector<float> Positions(4 * 16), Normals(3 * 16), Coords(5 * 16), Singles(16);
+  for (size_t I = 0; I < Positions.size(); ++I) Positions[I] = float(I) * 1.5f - 20.0f;
+  for (size_t I = 0; I < Normals.size(); ++I) Normals[I] = float(I) * -0.125f + 1.0f;
+  for (size_t I = 0; I < Coords.size(); ++I) Coords[I] = float(I) / 7.0f;
+  for (size_t I = 0; I < Singles.size(); ++I) Singles[I] = float(I) * 3.0f;
+  struct Case {
+    const char* Name;
+    bool Matrix, Single;  // a direct matrix index; a coordinate of one component besides
+  };
+  const Case Cases[] = {{"floats", false, false}, {"matrix and floats", true, false}, {"with a single", false, true}};
+  for (const Case& C : Cases) {
+    std::vector<GXVertex> Loaded[2];
+    for (uint32_t Wide = 0; Wide < 2; ++Wide) {
+      const GXAttrType Index = Wide ? GX_INDEX16 : GX_INDEX8;
+      GXClearVtxDesc();
+      if (C.Matrix) GXSetVtxDesc(GX_VA_PNMTXIDX, GX_DIRECT);
+      GXSetVtxDesc(GX_VA_POS, Index);
+      GXSetVtxDesc(GX_VA_NRM, Index);
+      GXSetVtxDesc(GX_VA_TEX0, Index);
+      GXSetVtxDesc(GX_VA_TEX2, Index);
+      if (C.Single) GXSetVtxDesc(GX_VA_TEX4, Index);
+      GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+      GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+      GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+      GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_TEX2, GX_TEX_ST, GX_F32, 0);
+      GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_TEX4, GX_TEX_S, GX_F32, 0);
+      GXSetArray(GX_VA_POS, Positions.data(), 16);  // a float of padding after each
+      GXSetArray(GX_VA_NRM, Normals.data(), 12);
+      GXSetArray(GX_VA_TEX0, Coords.data(), 20);
+      GXSetArray(GX_VA_TEX2, Coords.data() + 2, 12);
+      GXSetArray(GX_VA_TEX4, Singles.data(), 4);
+      constexpr uint32_t Count = 21;
+      std::vector<uint8_t> Stream;
+      for (uint32_t V = 0; V < Count; ++V) {
+        if (C.Matrix) Stream.push_back(uint8_t(V % 10 * 3));
+        for (uint32_t A = 0; A < (C.Single ? 5u : 4u); ++A) {
+          const uint8_t Entry = uint8_t((V * 7 + A * 3) % 16);
+          if (Wide) Stream.push_back(0);
+          Stream.push_back(Entry);
+        }
+      }
+      const GXVertexLoader Loader(GXGetState(), GX_VTXFMT1);
+      ASSERT_EQ(size_t(Loader.VertexSize()) * Count, Stream.size()) << C.Name;
+      Loaded[Wide].resize(Count);
+      Loader.Load(Stream.data(), Count, Loaded[Wide].data());
+    }
+    const GXVertex& V = Loaded[1][20];  // entries 12, 15, 2 and 5
+    EXPECT_EQ(V.Position[2], Positions[12 * 4 + 2]) << C.Name;
+    EXPECT_EQ(V.Normal[1], Normals[15 * 3 + 1]) << C.Name;
+    EXPECT_EQ(V.TexCoord[0][1], Coords[2 * 5 + 1]) << C.Name;
+    EXPECT_EQ(V.TexCoord[2][0], Coords[2 + 5 * 3]) << C.Name;
+    EXPECT_EQ(memcmp(Loaded[0].data(), Loaded[1].data(), sizeof(GXVertex) * Loaded[0].size()), 0) << C.Name;
+  }
+}
+
 TEST_F(GXVertexLayoutTest, RunsLoadedApartGiveWhatOneLoadGives) {
   // Every kind of attribute at once: a matrix index, 8-bit indexed integer positions,
   // three 16-bit normal indices, a direct and an indexed colour, a direct float and

@@ -241,6 +241,71 @@ TEST_F(GXSoftTest, CoordinatesFromWhatIsNotThereAreZero) {
   }
 }
 
+// Coordinates generated from the position or from a coordinate, through a 3x4 or 2x4
+// matrix, normalised or not, through a post-transform matrix or not: the quad looks
+// as it does drawn with the coordinates worked out here the same way (in doubles
+// from the floats, the post matrix's last row making q one) and sent as they are.
+TEST_F(GXSoftTest, GeneratedCoordinatesAreThoseWorkedOutFromTheirSources) {
+  GXTexObj T = MakeTexture(16, 16, GX_TF_RGBA8, GX_REPEAT, Pattern);
+  GXLoadTexObj(&T, GX_TEXMAP0);
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+  GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+  const Mtx M = {{1.0f / 16, 0.01f, 0.5f, 0.1f}, {0.02f, 1.0f / 24, 0.25f, 0.2f}, {0.01f, 0.02f, 0.0f, 1.0f}};
+  const Mtx Post = {{8.0f, 0.5f, 0.0f, 0.5f}, {0.25f, 6.0f, 0.0f, 0.25f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+  GXLoadTexMtxImm(M, GX_TEXMTX0, GX_MTX3x4);
+  GXLoadTexMtxImm(Post, GX_PTTEXMTX0, GX_MTX3x4);
+  struct Case {
+    const char* Name;
+    GXTexGenType Type;
+    GXTexGenSrc Src;
+    bool Normalize, Posted;
+  };
+  const Case Cases[] = {
+      {"position, 3x4, normalised, post", GX_TG_MTX3x4, GX_TG_POS, true, true},
+      {"position, 2x4", GX_TG_MTX2x4, GX_TG_POS, false, false},
+      {"position, 2x4, post", GX_TG_MTX2x4, GX_TG_POS, false, true},
+      {"coordinate, 3x4, post", GX_TG_MTX3x4, GX_TG_TEX0, false, true},
+      {"coordinate, 2x4, normalised, post", GX_TG_MTX2x4, GX_TG_TEX0, true, true},
+  };
+  const float X0 = kQ0, Y0 = kQ0, X1 = kQ0 + kQSize, Y1 = kQ0 + kQSize, Z = -0.5f;
+  const float Corners[4][4] = {{X0, Y0, 0.1f, 0.2f}, {X1, Y0, 0.9f, 0.3f}, {X1, Y1, 0.8f, 0.7f}, {X0, Y1, 0.2f, 0.9f}};
+  const GXColor White = {255, 255, 255, 255};
+  for (const Case& C : Cases) {
+    GXSetNumTexGens(1);
+    GXSetTexCoordGen2(GX_TEXCOORD0, C.Type, C.Src, GX_TEXMTX0, C.Normalize ? GX_TRUE : GX_FALSE,
+                      C.Posted ? GX_PTTEXMTX0 : GX_PTIDENTITY);
+    ClearEfb({0, 0, 0, 0}, 0xFFFFFF);
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    for (const float* V : Corners) GXSoftVertex(V[0], V[1], Z, White, V[2], V[3]);
+    GXEnd();
+    const uint64_t Generated = HashRegion(kQ0, kQ0, kQSize, kQSize);
+
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    ClearEfb({0, 0, 0, 0}, 0xFFFFFF);
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    for (const float* V : Corners) {
+      double Src[4] = {V[2], V[3], 1, 1};
+      if (C.Src == GX_TG_POS) Src[0] = V[0], Src[1] = V[1], Src[2] = Z;
+      double R[3] = {0, 0, 1};
+      for (uint32_t Row = 0; Row < (C.Type == GX_TG_MTX3x4 ? 3u : 2u); ++Row)
+        R[Row] = M[Row][0] * Src[0] + M[Row][1] * Src[1] + M[Row][2] * Src[2] + M[Row][3] * Src[3];
+      if (C.Normalize) {
+        const double L = std::sqrt(R[0] * R[0] + R[1] * R[1] + R[2] * R[2]);
+        R[0] /= L, R[1] /= L, R[2] /= L;
+      }
+      if (C.Posted) {
+        const double In[4] = {R[0], R[1], R[2], 1.0};
+        for (uint32_t Row = 0; Row < 3; ++Row)
+          R[Row] = Post[Row][0] * In[0] + Post[Row][1] * In[1] + Post[Row][2] * In[2] + Post[Row][3] * In[3];
+      }
+      ASSERT_EQ(R[2], 1.0) << C.Name;
+      GXSoftVertex(V[0], V[1], Z, White, float(R[0]), float(R[1]));
+    }
+    GXEnd();
+    EXPECT_EQ(Generated, HashRegion(kQ0, kQ0, kQSize, kQSize)) << C.Name;
+  }
+}
+
 // Fixture quads
 
 TEST_F(GXSoftFixtureQuad, ModulatedTexture) {
