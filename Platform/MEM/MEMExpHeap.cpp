@@ -95,8 +95,9 @@ constexpr int SMALL_BINS = 32;
 // (the common case while the heap is carved from one large block) skip them.
 struct FSmallLowest {
   static constexpr int GROUP = 4;
+  static constexpr int GROUPS = SMALL_BINS / GROUP;
   uintptr_t Lowest[SMALL_BINS];
-  uintptr_t Group[SMALL_BINS / GROUP];
+  uintptr_t Group[GROUPS];
   uint32_t Filled;  // bit b: bin b holds a block
 
   void Reset() {
@@ -105,8 +106,6 @@ struct FSmallLowest {
     Filled = 0;
   }
   static uintptr_t Min(uintptr_t A, uintptr_t B) { return A < B ? A : B; }
-  // V, or NO_BLOCK where Masked.
-  static uintptr_t Unless(bool Masked, uintptr_t V) { return V | (uintptr_t(0) - uintptr_t(Masked)); }
   void Set(int Bin, uintptr_t At) {
     // A block filed above its bin's lowest, or taken from above it (a merge),
     // leaves the tables as they are.
@@ -119,15 +118,35 @@ struct FSmallLowest {
   // The lowest address in the small bins from Bin up.
   uintptr_t From(int Bin) const {
     if (!(Filled >> Bin)) return NO_BLOCK;
-    const int First = Bin & ~(GROUP - 1);
+    const uintptr_t* const G = Lowest + (Bin & ~(GROUP - 1));
+    const uintptr_t* const InMask = Masks.InGroup[Bin % GROUP];
+    const uintptr_t* const GroupMask = Masks.Groups[Bin / GROUP];
     uintptr_t Low = NO_BLOCK;
 #pragma GCC unroll 4
-    for (int i = 0; i < GROUP; i++) Low = Min(Low, Unless(First + i < Bin, Lowest[First + i]));
+    for (int i = 0; i < GROUP; i++) Low = Min(Low, G[i] | InMask[i]);
 #pragma GCC unroll 8
-    for (int g = 0; g < SMALL_BINS / GROUP; g++) Low = Min(Low, Unless(g <= Bin / GROUP, Group[g]));
+    for (int g = 0; g < GROUPS; g++) Low = Min(Low, Group[g] | GroupMask[g]);
     return Low;
   }
+
+  // What a search from a bin ORs into the lanes it reads: NO_BLOCK for the
+  // bins of its group below it (by Bin % GROUP) and for its own group and
+  // those below (by Bin / GROUP), 0 for the rest.
+  struct FMasks {
+    uintptr_t InGroup[GROUP][GROUP];
+    uintptr_t Groups[GROUPS][GROUPS];
+  };
+  static constexpr FMasks MakeMasks() {
+    FMasks M{};
+    for (int b = 0; b < GROUP; b++)
+      for (int i = 0; i < GROUP; i++) M.InGroup[b][i] = i < b ? NO_BLOCK : 0;
+    for (int b = 0; b < GROUPS; b++)
+      for (int g = 0; g < GROUPS; g++) M.Groups[b][g] = g <= b ? NO_BLOCK : 0;
+    return M;
+  }
+  static const FMasks Masks;
 };
+constexpr FSmallLowest::FMasks FSmallLowest::Masks = FSmallLowest::MakeMasks();
 
 // A table of the lowest addresses of Leaves bins: T[Leaves + b] is the lowest
 // address in bin b (NO_BLOCK when empty), T[i] for i below the lower of T[2i]
