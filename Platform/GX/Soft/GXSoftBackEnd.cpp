@@ -2421,17 +2421,15 @@ GX_SOFT_WIDE __m256i ReadQuad(const MapInfo& M, const QuadRead& R) {
     // Each pixel's texels 00 and 10 (01 and 11) in one 8-byte load: pixels 0 and 1
     // to a register's low half, 2 and 3 to its high half; widened byte by byte, each
     // half's first pixel's lanes in one register and its second's in another, then
-    // their texels paired.
-    alignas(32) int32_t At[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(At), _mm256_set_m128i(R.Offset[1], R.Offset[0]));
+    // their texels paired. The indices (below 2^26) are taken two to a word.
     const __m256i Zero = _mm256_setzero_si256();
     for (uint32_t K = 0; K < 2; ++K) {
-      const int32_t* const Row = At + 4 * K;
-      auto Pair = [Texels](int32_t Lo, int32_t Hi) __attribute__((target("avx2"), always_inline)) {
-        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Texels + Lo)),
-                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Texels + Hi)));
+      const uint64_t Lo = uint64_t(_mm_cvtsi128_si64(R.Offset[K])), Hi = uint64_t(_mm_extract_epi64(R.Offset[K], 1));
+      auto Pair = [Texels](uint64_t At) __attribute__((target("avx2"), always_inline)) {
+        const __m128d First = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Texels + uint32_t(At))));
+        return _mm_castpd_si128(_mm_loadh_pd(First, reinterpret_cast<const double*>(Texels + (At >> 32))));
       };
-      const __m256i Bytes = _mm256_set_m128i(Pair(Row[2], Row[3]), Pair(Row[0], Row[1]));
+      const __m256i Bytes = _mm256_set_m128i(Pair(Hi), Pair(Lo));
       const __m256i Even = _mm256_unpacklo_epi8(Bytes, Zero), Odd = _mm256_unpackhi_epi8(Bytes, Zero);
       T[2 * K] = _mm256_unpacklo_epi64(Even, Odd), T[2 * K + 1] = _mm256_unpackhi_epi64(Even, Odd);
     }
