@@ -2440,18 +2440,40 @@ GX_SOFT_WIDE __m256i ReadQuad(const MapInfo& M, const QuadRead& R) {
   return Bilinear16x4(T[0], T[1], T[2], T[3], R.Fu, R.Fv);
 }
 
+// The plans of a run's quads (ReadRunBilinear4), kept for a later stage reading a
+// map of the same shape at the same coordinate: maps of one shape have the same
+// levels, wraps and level places (MapInfo::TileBase, SpreadBase), so where both read
+// spread texels, or both tiles, they read the same texels of their own images.
+struct RunQuadPlans {
+  bool Blends = false;
+  QuadRead R[kRunPixels / 4][2];
+  __m256i Weight[kRunPixels / 4];
+};
+
+// ReadRunBilinear4 of a map by the plans a map of its shape made at the coordinate.
+[[gnu::target("avx2")]] void ReadRunPlanned4(const MapInfo& M, const RunQuadPlans& Plans, uint32_t Count,
+                                             __m256i* Out) {
+  for (uint32_t J = 0; J < (Count + 3) / 4; ++J) {
+    const __m256i Texels = ReadQuad(M, Plans.R[J][0]);
+    Out[J] = Plans.Blends ? Lerp16x4(Texels, ReadQuad(M, Plans.R[J][1]), Plans.Weight[J]) : Texels;
+  }
+}
+
 // ReadRunBilinear four pixels at a time, for a map with QuadReads: the texels of
-// pixels 4 J ... 4 J + 3 in Out[J] (a run's last register repeats its last pixel).
-// Where it is false Out may hold some of the texels.
+// pixels 4 J ... 4 J + 3 in Out[J] (a run's last register repeats its last pixel),
+// and with Keeps the quads' plans in Keep. Where it is false Out may hold some of the
+// texels, and Keep some of the plans.
+template <bool Keeps>
 [[gnu::target("avx2")]] bool ReadRunBilinear4(const MapInfo& M, const PixelRun& Run, const int32_t* Log16,
-                                              uint32_t Coord, __m256i* Out) {
+                                              uint32_t Coord, __m256i* Out, [[maybe_unused]] RunQuadPlans& Keep) {
   const uint32_t Count = Run.Count;
+  const uint32_t Quads = (Count + 3) / 4;
   alignas(16) uint32_t Level[kRunPixels + 3], Next[kRunPixels + 3];
   alignas(16) int32_t Weight[kRunPixels + 3];
   bool OneLevel;
   const bool Blends = RunLevelsWide(M, Run, Log16, 4, Level, Next, Weight, OneLevel);
+  if constexpr (Keeps) Keep.Blends = Blends;
   const PixelRun::Terms& C = Run.Coord[Coord];
-  const uint32_t Quads = (Count + 3) / 4;
   // A run that reads one level plans its lanes once: its pixels that blend read the
   // level after it second, and those that do not read it too, by a weight of 0 (the
   // lerp then gives the first read's value).
@@ -2479,6 +2501,7 @@ GX_SOFT_WIDE __m256i ReadQuad(const MapInfo& M, const QuadRead& R) {
     QuadRead R;
     if (!OneLevel) First = LevelLanes(M, Level + I);
     if (!PlanQuad(M, U, V, First, R)) return false;
+    if constexpr (Keeps) Keep.R[J][0] = R;
     const __m256i Texels = ReadQuad(M, R);
     if (!Blends) {
       Out[J] = Texels;
@@ -2488,6 +2511,7 @@ GX_SOFT_WIDE __m256i ReadQuad(const MapInfo& M, const QuadRead& R) {
     if (!OneLevel) Second = LevelLanes(M, Next + I);
     if (!PlanQuad(M, U, V, Second, R)) return false;
     const __m256i W = PixelLanes16(_mm_load_si128(reinterpret_cast<const __m128i*>(Weight + I)));
+    if constexpr (Keeps) Keep.R[J][1] = R, Keep.Weight[J] = W;
     Out[J] = Lerp16x4(Texels, ReadQuad(M, R), W);
   }
   return true;
@@ -2865,6 +2889,17 @@ GX_SOFT_WIDE __m256i RasQuad(const PixelRun& Run, uint32_t I, uint32_t Channel) 
   const __m256i Start = _mm256_broadcastsi128_si256(PairLanes(StartLanes));
   for (uint32_t I = 0; I < Quads; ++I) Prev[I] = Start;
   uint32_t PlanCoord = ~0u, PlanShape = ~0u;
+  // The quads' plans of a map read at once that a later stage reads again (its
+  // coordinate, shape and kind): ReadsAgain tells.
+  RunQuadPlans QuadPlans;
+  uint32_t QuadCoord = ~0u, QuadShape = ~0u;
+  bool QuadSpread = false;
+  auto ReadsAgain = [&](uint32_t N) {
+    for (uint32_t K = N + 1; K < P.Stages; ++K)
+      if (P.Chains[K].ReadsTex && P.St[K].Coord == P.St[N].Coord && Maps[P.St[K].Map].Shape == Maps[P.St[N].Map].Shape)
+        return true;
+    return false;
+  };
   for (uint32_t N = 0; N < P.Stages; ++N) {
     const CompiledStage& St = P.St[N];
     const ChainStage& L = P.Chains[N];
@@ -2872,8 +2907,19 @@ GX_SOFT_WIDE __m256i RasQuad(const PixelRun& Run, uint32_t I, uint32_t Channel) 
     const bool ReadsTex = L.ReadsTex && M.Reader, Masked = ReadsTex && M.Rgba8 && M.Masked;
     __m256i RunTexels[kRunPixels / 4];
     const int32_t* Log16 = nullptr;
-    const bool ReadRun = M.QuadReads && ReadsRunAtOnce(M, Run, St.Coord, Masked, Log16) &&
-                         ReadRunBilinear4(M, Run, Log16, St.Coord, RunTexels);
+    bool ReadRun = false;
+    if (M.QuadReads && ReadsRunAtOnce(M, Run, St.Coord, Masked, Log16)) {
+      const bool Spread = M.SpreadLevel[0] != nullptr;
+      if (St.Coord == QuadCoord && M.Shape == QuadShape && Spread == QuadSpread) {
+        ReadRunPlanned4(M, QuadPlans, Count, RunTexels);
+        ReadRun = true;
+      } else if (ReadsAgain(N)) {
+        ReadRun = ReadRunBilinear4<true>(M, Run, Log16, St.Coord, RunTexels, QuadPlans);
+        QuadCoord = ReadRun ? St.Coord : ~0u, QuadShape = M.Shape, QuadSpread = Spread;
+      } else {
+        ReadRun = ReadRunBilinear4<false>(M, Run, Log16, St.Coord, RunTexels, QuadPlans);
+      }
+    }
     if (ReadsTex && !ReadRun && (St.Coord != PlanCoord || M.Shape != PlanShape)) {
       PlanCoord = St.Coord, PlanShape = M.Shape;
       for (uint32_t I = 0; I < Count; ++I) PlanPixel(M, Run, I, Span.Lod, St.Coord, Masked, Plans[I], Where[I]);

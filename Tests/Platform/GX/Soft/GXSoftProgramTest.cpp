@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 
 namespace {
 
@@ -160,6 +161,22 @@ void ManyPlanes(Keep& K, uint32_t Coords) {
   GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
 }
 
+// Mipmapped RGBA8 maps of the sizes given, one a stage, modulated, each stage at
+// coordinate 0 or 1 as given (coordinate 1 a transform of coordinate 0).
+void ShapesAndCoordinates(Keep& K, std::initializer_list<uint32_t> Sizes, std::initializer_list<uint32_t> Coords) {
+  uint32_t N = 0;
+  for (auto Size = Sizes.begin(), Coord = Coords.begin(); Size != Sizes.end(); ++Size, ++Coord, ++N) {
+    GXTexObj T = MipTexture(K, *Size, GX_TF_RGBA8, GX_REPEAT, 50 + N);
+    GXLoadTexObj(&T, GXTexMapID(N));
+    Stage(GXTevStageID(N), *Coord ? GX_TEXCOORD1 : GX_TEXCOORD0, N, GX_MODULATE);
+  }
+  Mtx S = {{1.75f, 0.5f, 0, 0.3f}, {-0.25f, 1.5f, 0, 0.1f}, {0, 0, 1, 0}};
+  GXLoadTexMtxImm(S, GX_TEXMTX1, GX_MTX3x4);
+  GXSetNumTexGens(2);
+  GXSetTexCoordGen(GX_TEXCOORD1, GX_TG_MTX3x4, GX_TG_TEX0, GX_TEXMTX1);
+  GXSetNumTevStages(uint8_t(N));
+}
+
 const ProgramCase kCases[] = {
     {"rgba8 trilinear, three maps of one shape modulated, blended",
      [](Keep& K) {
@@ -177,6 +194,22 @@ const ProgramCase kCases[] = {
        GXLoadTexObj(&A, GX_TEXMAP0);
        Stage(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_MODULATE);
      }},
+    {"rgba8 maps of one shape too large for spread copies (read from their tiles), two images at one coordinate",
+     [](Keep& K) {
+       GXTexObj A = MipTexture(K, 1024, GX_TF_RGBA8, GX_REPEAT, 41), B = MipTexture(K, 1024, GX_TF_RGBA8, GX_REPEAT, 42);
+       TwoMaps(A, B, GX_MODULATE, GX_MODULATE);
+       GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+     }},
+    {"trilinear maps of two shapes at one coordinate, each shape's reads planned again after the other's",
+     [](Keep& K) { ShapesAndCoordinates(K, {32, 16, 32, 32}, {0, 0, 0, 0}); }},
+    {"trilinear maps of one shape at two coordinates, each coordinate's reads planned again after the other's",
+     [](Keep& K) { ShapesAndCoordinates(K, {32, 32, 32, 32}, {0, 1, 1, 0}); }},
+    {"perspective, trilinear maps of one shape at two coordinates, then of two shapes at one",
+     [](Keep& K) {
+       ShapesAndCoordinates(K, {32, 32, 32, 16, 16}, {0, 1, 1, 1, 1});
+       GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+     },
+     true},
     {"trilinear maps clamped one way or both, rgba8 and decoded, modulated",
      [](Keep& K) {
        GXTexObj A = MipTexture(K, 32, GX_TF_RGBA8, GX_CLAMP, 31), B = MipTexture(K, 16, GX_TF_RGB565, GX_CLAMP, 32);
