@@ -646,14 +646,12 @@ inline __m128i PairLanes(const int32_t* V) {
 
 // Input N (a, b, c or d) of a chain stage on a register of pixels (ShadeRunChain's
 // lanes): the masked texel, rasterised colour, previous register (a, b and c take its
-// low byte, PrevLow, d all of it) and constant.
+// low byte, PrevLow, d all of it) and constant. A source the stage does not read has
+// masks of zero (CompileChainStage), so every source is masked without a test.
 template <class V>
-[[gnu::always_inline]] inline void ChainInput(const ChainStage& L, const ChainMasks<V>& K, uint32_t N, const V& Tex,
-                                              const V& Ras, const V& Prev, const V& PrevLow, V& In) {
-  In = K.Const[N];
-  if (L.ReadsTex) In |= K.Tex[N] & Tex;
-  if (L.ReadsRas) In |= K.Ras[N] & Ras;
-  if (L.ReadsPrev) In |= K.Prev[N] & (N == 3 ? Prev : PrevLow);
+[[gnu::always_inline]] inline void ChainInput(const ChainMasks<V>& K, uint32_t N, const V& Tex, const V& Ras,
+                                              const V& Prev, const V& PrevLow, V& In) {
+  In = K.Const[N] | (K.Tex[N] & Tex) | (K.Ras[N] & Ras) | (K.Prev[N] & (N == 3 ? Prev : PrevLow));
 }
 
 // One stage of a chain on a register of pixels, by ShadeRunChain's rule: the lerp of
@@ -666,13 +664,13 @@ template <class V, class Signed>
   V Lerp = {}, D;
   if (L.Lerps) {
     V A, B, C;
-    ChainInput(L, K, 1, Tex, Ras, Prev, PrevLow, B), ChainInput(L, K, 2, Tex, Ras, Prev, PrevLow, C);
+    ChainInput(K, 1, Tex, Ras, Prev, PrevLow, B), ChainInput(K, 2, Tex, Ras, Prev, PrevLow, C);
     const V Cp = C + (C >> 7);
     V Sum = B * Cp + 128;
-    if (L.TakesA) ChainInput(L, K, 0, Tex, Ras, Prev, PrevLow, A), Sum += A * (256 - Cp);
+    if (L.TakesA) ChainInput(K, 0, Tex, Ras, Prev, PrevLow, A), Sum += A * (256 - Cp);
     Lerp = Sum >> 8;
   }
-  ChainInput(L, K, 3, Tex, Ras, Prev, PrevLow, D);
+  ChainInput(K, 3, Tex, Ras, Prev, PrevLow, D);
   const Signed X = Signed(((D + Lerp) * K.Mul) >> 1), Hi = Signed(K.Hi);
   Prev = V(X < Hi ? X : Hi);
 }
