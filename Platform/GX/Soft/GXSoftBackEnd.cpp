@@ -3063,11 +3063,10 @@ void FlushFullRun(const DrawContext& Ctx, const TriangleSetup& T, SpanState& Spa
 // arithmetic, each lane's the same.
 struct DepthOctet {
   __m256d V0, Dx, DyY;
-  __m256i Below, At, Above;
+  __m256i Compare;  // the program's compare (PixelProgram::ZPass) in every lane
   [[gnu::target("avx2")]] DepthOctet(const PixelProgram& P, const RowPlane& Depth)
       : V0(_mm256_set1_pd(Depth.V0)), Dx(_mm256_set1_pd(Depth.Dx)), DyY(_mm256_set1_pd(Depth.DyY)),
-        Below(_mm256_set1_epi32(-int32_t(P.ZPass & 1))), At(_mm256_set1_epi32(-int32_t((P.ZPass >> 1) & 1))),
-        Above(_mm256_set1_epi32(-int32_t((P.ZPass >> 2) & 1))) {}
+        Compare(_mm256_set1_epi32(P.ZPass)) {}
   // RoundClampLanes of the plane at four centres.
   [[gnu::target("avx2")]] __m128i Round(const __m256d& X) const {
     __m256d V = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(V0, _mm256_mul_pd(Dx, X)), DyY), _mm256_set1_pd(0.5));
@@ -3076,13 +3075,14 @@ struct DepthOctet {
     V = _mm256_blendv_pd(V, Max, _mm256_cmp_pd(V, Max, _CMP_GE_OQ));
     return _mm256_cvttpd_epi32(V);
   }
-  // The lanes where New passes the compare against Old.
+  // The lanes where New passes the compare against Old: DepthPasses' bit of the
+  // compare, (New >= Old) + (New > Old), each lane's shift (a compare's all-ones is -1).
   [[gnu::target("avx2")]] __m256i Pass(const __m256i& New, const __m256i& Old) const {
     const __m256i Sign = _mm256_set1_epi32(INT32_MIN);
     const __m256i Ns = _mm256_xor_si256(New, Sign), Os = _mm256_xor_si256(Old, Sign);
-    return _mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi32(Os, Ns), Below),
-                           _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi32(New, Old), At),
-                                           _mm256_and_si256(_mm256_cmpgt_epi32(Ns, Os), Above)));
+    const __m256i Above = _mm256_cmpgt_epi32(Ns, Os), AtOrAbove = _mm256_or_si256(Above, _mm256_cmpeq_epi32(New, Old));
+    const __m256i Bit = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_setzero_si256(), Above), AtOrAbove);
+    return _mm256_srai_epi32(_mm256_slli_epi32(_mm256_srlv_epi32(Compare, Bit), 31), 31);
   }
 };
 

@@ -68,10 +68,17 @@ std::vector<uint32_t> ReadRegion() {
   return Image;
 }
 
+// The scene's triangles, drawn over what the region holds.
+void SceneTriangles(bool Perspective);
+
 std::vector<uint32_t> DrawScene(bool Perspective, bool Draw = true) {
   FillRegion();
-  if (!Draw) {
-  } else if (Perspective) {
+  if (Draw) SceneTriangles(Perspective);
+  return ReadRegion();
+}
+
+void SceneTriangles(bool Perspective) {
+  if (Perspective) {
     // A floor seen at an angle: q and 1/w change across it.
     GXBegin(GX_QUADS, GX_VTXFMT0, 4);
     GXSoftVertex(-1.2f, -1.0f, -1.5f, {255, 200, 150, 220}, -0.5f, -0.5f);
@@ -95,7 +102,6 @@ std::vector<uint32_t> DrawScene(bool Perspective, bool Draw = true) {
     GXSoftVertex(kX0 + 68.0f, kY0 + 91.0f, -0.5f, {0, 0, 255, 140}, 0.2f, 0.8f);
     GXEnd();
   }
-  return ReadRegion();
 }
 
 using Keep = std::vector<std::vector<uint8_t>>;
@@ -634,6 +640,40 @@ TEST_F(GXSoftProgramTest, EveryDepthCompareGivesTheGeneralPathsImage) {
                                                  << (Wide ? ", wide" : "");
           }
         }
+}
+
+// The scene drawn again over itself by every depth compare: where the last of its
+// triangles lies, the second draw's depths equal the stored ones, elsewhere they
+// lie above or below them, so each compare's equal case is taken as well.
+TEST_F(GXSoftProgramTest, EveryDepthCompareOfARedrawGivesTheGeneralPathsImage) {
+  for (uint32_t Func = GX_NEVER; Func <= GX_ALWAYS; ++Func)
+    for (const GXBool Early : {GX_FALSE, GX_TRUE})
+      for (const bool DepthOnly : {false, true}) {
+        SetUp();
+        Keep Textures;
+        OneMap(Textures, 20);
+        GXSetZCompLoc(Early);
+        auto Redraw = [&] {
+          FillRegion();
+          GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+          GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+          GXSetColorUpdate(GX_TRUE), GXSetAlphaUpdate(GX_TRUE);
+          SceneTriangles(false);
+          GXSetZMode(GX_TRUE, GXCompare(Func), GX_TRUE);
+          GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+          if (DepthOnly) GXSetColorUpdate(GX_FALSE), GXSetAlphaUpdate(GX_FALSE);
+          SceneTriangles(false);
+          return ReadRegion();
+        };
+        GXSoftUsePixelPrograms(false);
+        const std::vector<uint32_t> General = Redraw();
+        GXSoftUsePixelPrograms(true);
+        for (const bool Wide : {false, true}) {
+          GXSoftUseWideVectors(Wide);
+          EXPECT_EQ(Redraw(), General) << "compare " << Func << (Early ? ", before texturing" : "")
+                                       << (DepthOnly ? ", depth only" : "") << (Wide ? ", wide" : "");
+        }
+      }
 }
 
 // Rows that end at the frame buffer's right edge, down to its last pixel, in spans
