@@ -740,14 +740,12 @@ inline __m128i PairLanes(const int32_t* V) {
 
 // Input N (a, b, c or d) of a chain stage on a register of pixels (ShadeRunChain's
 // lanes): the masked texel, rasterised colour, previous register (a, b and c take its
-// low byte, PrevLow, d all of it) and constant.
+// low byte, PrevLow, d all of it) and constant. A source the stage does not read has
+// masks of zero (CompileChainStage), so every source is masked without a test.
 template <class V>
-[[gnu::always_inline]] inline void ChainInput(const ChainStage& L, const ChainMasks<V>& K, uint32_t N, const V& Tex,
-                                              const V& Ras, const V& Prev, const V& PrevLow, V& In) {
-  In = K.Const[N];
-  if (L.ReadsTex) In |= K.Tex[N] & Tex;
-  if (L.ReadsRas) In |= K.Ras[N] & Ras;
-  if (L.ReadsPrev) In |= K.Prev[N] & (N == 3 ? Prev : PrevLow);
+[[gnu::always_inline]] inline void ChainInput(const ChainMasks<V>& K, uint32_t N, const V& Tex, const V& Ras,
+                                              const V& Prev, const V& PrevLow, V& In) {
+  In = K.Const[N] | (K.Tex[N] & Tex) | (K.Ras[N] & Ras) | (K.Prev[N] & (N == 3 ? Prev : PrevLow));
 }
 
 // One stage of a chain on a register of pixels, by ShadeRunChain's rule: the lerp of
@@ -760,13 +758,13 @@ template <class V, class Signed>
   V Lerp = {}, D;
   if (L.Lerps) {
     V A, B, C;
-    ChainInput(L, K, 1, Tex, Ras, Prev, PrevLow, B), ChainInput(L, K, 2, Tex, Ras, Prev, PrevLow, C);
+    ChainInput(K, 1, Tex, Ras, Prev, PrevLow, B), ChainInput(K, 2, Tex, Ras, Prev, PrevLow, C);
     const V Cp = C + (C >> 7);
     V Sum = B * Cp + 128;
-    if (L.TakesA) ChainInput(L, K, 0, Tex, Ras, Prev, PrevLow, A), Sum += A * (256 - Cp);
+    if (L.TakesA) ChainInput(K, 0, Tex, Ras, Prev, PrevLow, A), Sum += A * (256 - Cp);
     Lerp = Sum >> 8;
   }
-  ChainInput(L, K, 3, Tex, Ras, Prev, PrevLow, D);
+  ChainInput(K, 3, Tex, Ras, Prev, PrevLow, D);
   const Signed X = Signed(((D + Lerp) * K.Mul) >> 1), Hi = Signed(K.Hi);
   Prev = V(X < Hi ? X : Hi);
 }
@@ -2519,17 +2517,15 @@ GX_SOFT_WIDE __m256i ReadQuad(const MapInfo& M, const QuadRead& R) {
     // Each pixel's texels 00 and 10 (01 and 11) in one 8-byte load: pixels 0 and 1
     // to a register's low half, 2 and 3 to its high half; widened byte by byte, each
     // half's first pixel's lanes in one register and its second's in another, then
-    // their texels paired.
-    alignas(32) int32_t At[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(At), _mm256_set_m128i(R.Offset[1], R.Offset[0]));
+    // their texels paired. The indices (below 2^26) are taken two to a word.
     const __m256i Zero = _mm256_setzero_si256();
     for (uint32_t K = 0; K < 2; ++K) {
-      const int32_t* const Row = At + 4 * K;
-      auto Pair = [Texels](int32_t Lo, int32_t Hi) __attribute__((target("avx2"), always_inline)) {
-        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Texels + Lo)),
-                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Texels + Hi)));
+      const uint64_t Lo = uint64_t(_mm_cvtsi128_si64(R.Offset[K])), Hi = uint64_t(_mm_extract_epi64(R.Offset[K], 1));
+      auto Pair = [Texels](uint64_t At) __attribute__((target("avx2"), always_inline)) {
+        const __m128d First = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Texels + uint32_t(At))));
+        return _mm_castpd_si128(_mm_loadh_pd(First, reinterpret_cast<const double*>(Texels + (At >> 32))));
       };
-      const __m256i Bytes = _mm256_set_m128i(Pair(Row[2], Row[3]), Pair(Row[0], Row[1]));
+      const __m256i Bytes = _mm256_set_m128i(Pair(Hi), Pair(Lo));
       const __m256i Even = _mm256_unpacklo_epi8(Bytes, Zero), Odd = _mm256_unpackhi_epi8(Bytes, Zero);
       T[2 * K] = _mm256_unpacklo_epi64(Even, Odd), T[2 * K + 1] = _mm256_unpackhi_epi64(Even, Odd);
     }
@@ -2540,18 +2536,40 @@ GX_SOFT_WIDE __m256i ReadQuad(const MapInfo& M, const QuadRead& R) {
   return Bilinear16x4(T[0], T[1], T[2], T[3], R.Fu, R.Fv);
 }
 
+// The plans of a run's quads (ReadRunBilinear4), kept for a later stage reading a
+// map of the same shape at the same coordinate: maps of one shape have the same
+// levels, wraps and level places (MapInfo::TileBase, SpreadBase), so where both read
+// spread texels, or both tiles, they read the same texels of their own images.
+struct RunQuadPlans {
+  bool Blends = false;
+  QuadRead R[kRunPixels / 4][2];
+  __m256i Weight[kRunPixels / 4];
+};
+
+// ReadRunBilinear4 of a map by the plans a map of its shape made at the coordinate.
+[[gnu::target("avx2")]] void ReadRunPlanned4(const MapInfo& M, const RunQuadPlans& Plans, uint32_t Count,
+                                             __m256i* Out) {
+  for (uint32_t J = 0; J < (Count + 3) / 4; ++J) {
+    const __m256i Texels = ReadQuad(M, Plans.R[J][0]);
+    Out[J] = Plans.Blends ? Lerp16x4(Texels, ReadQuad(M, Plans.R[J][1]), Plans.Weight[J]) : Texels;
+  }
+}
+
 // ReadRunBilinear four pixels at a time, for a map with QuadReads: the texels of
-// pixels 4 J ... 4 J + 3 in Out[J] (a run's last register repeats its last pixel).
-// Where it is false Out may hold some of the texels.
+// pixels 4 J ... 4 J + 3 in Out[J] (a run's last register repeats its last pixel),
+// and with Keeps the quads' plans in Keep. Where it is false Out may hold some of the
+// texels, and Keep some of the plans.
+template <bool Keeps>
 [[gnu::target("avx2")]] bool ReadRunBilinear4(const MapInfo& M, const PixelRun& Run, const int32_t* Log16,
-                                              uint32_t Coord, __m256i* Out) {
+                                              uint32_t Coord, __m256i* Out, [[maybe_unused]] RunQuadPlans& Keep) {
   const uint32_t Count = Run.Count;
+  const uint32_t Quads = (Count + 3) / 4;
   alignas(16) uint32_t Level[kRunPixels + 3], Next[kRunPixels + 3];
   alignas(16) int32_t Weight[kRunPixels + 3];
   bool OneLevel;
   const bool Blends = RunLevelsWide(M, Run, Log16, 4, Level, Next, Weight, OneLevel);
+  if constexpr (Keeps) Keep.Blends = Blends;
   const PixelRun::Terms& C = Run.Coord[Coord];
-  const uint32_t Quads = (Count + 3) / 4;
   // A run that reads one level plans its lanes once: its pixels that blend read the
   // level after it second, and those that do not read it too, by a weight of 0 (the
   // lerp then gives the first read's value).
@@ -2579,6 +2597,7 @@ GX_SOFT_WIDE __m256i ReadQuad(const MapInfo& M, const QuadRead& R) {
     QuadRead R;
     if (!OneLevel) First = LevelLanes(M, Level + I);
     if (!PlanQuad(M, U, V, First, R)) return false;
+    if constexpr (Keeps) Keep.R[J][0] = R;
     const __m256i Texels = ReadQuad(M, R);
     if (!Blends) {
       Out[J] = Texels;
@@ -2588,6 +2607,7 @@ GX_SOFT_WIDE __m256i ReadQuad(const MapInfo& M, const QuadRead& R) {
     if (!OneLevel) Second = LevelLanes(M, Next + I);
     if (!PlanQuad(M, U, V, Second, R)) return false;
     const __m256i W = PixelLanes16(_mm_load_si128(reinterpret_cast<const __m128i*>(Weight + I)));
+    if constexpr (Keeps) Keep.R[J][1] = R, Keep.Weight[J] = W;
     Out[J] = Lerp16x4(Texels, ReadQuad(M, R), W);
   }
   return true;
@@ -2965,6 +2985,17 @@ GX_SOFT_WIDE __m256i RasQuad(const PixelRun& Run, uint32_t I, uint32_t Channel) 
   const __m256i Start = _mm256_broadcastsi128_si256(PairLanes(StartLanes));
   for (uint32_t I = 0; I < Quads; ++I) Prev[I] = Start;
   uint32_t PlanCoord = ~0u, PlanShape = ~0u;
+  // The quads' plans of a map read at once that a later stage reads again (its
+  // coordinate, shape and kind): ReadsAgain tells.
+  RunQuadPlans QuadPlans;
+  uint32_t QuadCoord = ~0u, QuadShape = ~0u;
+  bool QuadSpread = false;
+  auto ReadsAgain = [&](uint32_t N) {
+    for (uint32_t K = N + 1; K < P.Stages; ++K)
+      if (P.Chains[K].ReadsTex && P.St[K].Coord == P.St[N].Coord && Maps[P.St[K].Map].Shape == Maps[P.St[N].Map].Shape)
+        return true;
+    return false;
+  };
   for (uint32_t N = 0; N < P.Stages; ++N) {
     const CompiledStage& St = P.St[N];
     const ChainStage& L = P.Chains[N];
@@ -2972,8 +3003,19 @@ GX_SOFT_WIDE __m256i RasQuad(const PixelRun& Run, uint32_t I, uint32_t Channel) 
     const bool ReadsTex = L.ReadsTex && M.Reader, Masked = ReadsTex && M.Rgba8 && M.Masked;
     __m256i RunTexels[kRunPixels / 4];
     const int32_t* Log16 = nullptr;
-    const bool ReadRun = M.QuadReads && ReadsRunAtOnce(M, Run, St.Coord, Masked, Log16) &&
-                         ReadRunBilinear4(M, Run, Log16, St.Coord, RunTexels);
+    bool ReadRun = false;
+    if (M.QuadReads && ReadsRunAtOnce(M, Run, St.Coord, Masked, Log16)) {
+      const bool Spread = M.SpreadLevel[0] != nullptr;
+      if (St.Coord == QuadCoord && M.Shape == QuadShape && Spread == QuadSpread) {
+        ReadRunPlanned4(M, QuadPlans, Count, RunTexels);
+        ReadRun = true;
+      } else if (ReadsAgain(N)) {
+        ReadRun = ReadRunBilinear4<true>(M, Run, Log16, St.Coord, RunTexels, QuadPlans);
+        QuadCoord = ReadRun ? St.Coord : ~0u, QuadShape = M.Shape, QuadSpread = Spread;
+      } else {
+        ReadRun = ReadRunBilinear4<false>(M, Run, Log16, St.Coord, RunTexels, QuadPlans);
+      }
+    }
     if (ReadsTex && !ReadRun && (St.Coord != PlanCoord || M.Shape != PlanShape)) {
       PlanCoord = St.Coord, PlanShape = M.Shape;
       for (uint32_t I = 0; I < Count; ++I) PlanPixel(M, Run, I, Span.Lod, St.Coord, Masked, Plans[I], Where[I]);
@@ -3119,11 +3161,10 @@ void FlushFullRun(const DrawContext& Ctx, const TriangleSetup& T, SpanState& Spa
 // arithmetic, each lane's the same.
 struct DepthOctet {
   __m256d V0, Dx, DyY;
-  __m256i Below, At, Above;
+  __m256i Compare;  // the program's compare (PixelProgram::ZPass) in every lane
   [[gnu::target("avx2")]] DepthOctet(const PixelProgram& P, const RowPlane& Depth)
       : V0(_mm256_set1_pd(Depth.V0)), Dx(_mm256_set1_pd(Depth.Dx)), DyY(_mm256_set1_pd(Depth.DyY)),
-        Below(_mm256_set1_epi32(-int32_t(P.ZPass & 1))), At(_mm256_set1_epi32(-int32_t((P.ZPass >> 1) & 1))),
-        Above(_mm256_set1_epi32(-int32_t((P.ZPass >> 2) & 1))) {}
+        Compare(_mm256_set1_epi32(P.ZPass)) {}
   // RoundClampLanes of the plane at four centres.
   [[gnu::target("avx2")]] __m128i Round(const __m256d& X) const {
     __m256d V = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(V0, _mm256_mul_pd(Dx, X)), DyY), _mm256_set1_pd(0.5));
@@ -3132,13 +3173,14 @@ struct DepthOctet {
     V = _mm256_blendv_pd(V, Max, _mm256_cmp_pd(V, Max, _CMP_GE_OQ));
     return _mm256_cvttpd_epi32(V);
   }
-  // The lanes where New passes the compare against Old.
+  // The lanes where New passes the compare against Old: DepthPasses' bit of the
+  // compare, (New >= Old) + (New > Old), each lane's shift (a compare's all-ones is -1).
   [[gnu::target("avx2")]] __m256i Pass(const __m256i& New, const __m256i& Old) const {
     const __m256i Sign = _mm256_set1_epi32(INT32_MIN);
     const __m256i Ns = _mm256_xor_si256(New, Sign), Os = _mm256_xor_si256(Old, Sign);
-    return _mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi32(Os, Ns), Below),
-                           _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi32(New, Old), At),
-                                           _mm256_and_si256(_mm256_cmpgt_epi32(Ns, Os), Above)));
+    const __m256i Above = _mm256_cmpgt_epi32(Ns, Os), AtOrAbove = _mm256_or_si256(Above, _mm256_cmpeq_epi32(New, Old));
+    const __m256i Bit = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_setzero_si256(), Above), AtOrAbove);
+    return _mm256_srai_epi32(_mm256_slli_epi32(_mm256_srlv_epi32(Compare, Bit), 31), 31);
   }
 };
 

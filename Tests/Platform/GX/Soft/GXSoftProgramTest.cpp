@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 
 namespace {
 
@@ -67,10 +68,17 @@ std::vector<uint32_t> ReadRegion() {
   return Image;
 }
 
+// The scene's triangles, drawn over what the region holds.
+void SceneTriangles(bool Perspective);
+
 std::vector<uint32_t> DrawScene(bool Perspective, bool Draw = true) {
   FillRegion();
-  if (!Draw) {
-  } else if (Perspective) {
+  if (Draw) SceneTriangles(Perspective);
+  return ReadRegion();
+}
+
+void SceneTriangles(bool Perspective) {
+  if (Perspective) {
     // A floor seen at an angle: q and 1/w change across it.
     GXBegin(GX_QUADS, GX_VTXFMT0, 4);
     GXSoftVertex(-1.2f, -1.0f, -1.5f, {255, 200, 150, 220}, -0.5f, -0.5f);
@@ -94,7 +102,6 @@ std::vector<uint32_t> DrawScene(bool Perspective, bool Draw = true) {
     GXSoftVertex(kX0 + 68.0f, kY0 + 91.0f, -0.5f, {0, 0, 255, 140}, 0.2f, 0.8f);
     GXEnd();
   }
-  return ReadRegion();
 }
 
 using Keep = std::vector<std::vector<uint8_t>>;
@@ -160,6 +167,22 @@ void ManyPlanes(Keep& K, uint32_t Coords) {
   GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
 }
 
+// Mipmapped RGBA8 maps of the sizes given, one a stage, modulated, each stage at
+// coordinate 0 or 1 as given (coordinate 1 a transform of coordinate 0).
+void ShapesAndCoordinates(Keep& K, std::initializer_list<uint32_t> Sizes, std::initializer_list<uint32_t> Coords) {
+  uint32_t N = 0;
+  for (auto Size = Sizes.begin(), Coord = Coords.begin(); Size != Sizes.end(); ++Size, ++Coord, ++N) {
+    GXTexObj T = MipTexture(K, *Size, GX_TF_RGBA8, GX_REPEAT, 50 + N);
+    GXLoadTexObj(&T, GXTexMapID(N));
+    Stage(GXTevStageID(N), *Coord ? GX_TEXCOORD1 : GX_TEXCOORD0, N, GX_MODULATE);
+  }
+  Mtx S = {{1.75f, 0.5f, 0, 0.3f}, {-0.25f, 1.5f, 0, 0.1f}, {0, 0, 1, 0}};
+  GXLoadTexMtxImm(S, GX_TEXMTX1, GX_MTX3x4);
+  GXSetNumTexGens(2);
+  GXSetTexCoordGen(GX_TEXCOORD1, GX_TG_MTX3x4, GX_TG_TEX0, GX_TEXMTX1);
+  GXSetNumTevStages(uint8_t(N));
+}
+
 const ProgramCase kCases[] = {
     {"rgba8 trilinear, three maps of one shape modulated, blended",
      [](Keep& K) {
@@ -177,6 +200,22 @@ const ProgramCase kCases[] = {
        GXLoadTexObj(&A, GX_TEXMAP0);
        Stage(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_MODULATE);
      }},
+    {"rgba8 maps of one shape too large for spread copies (read from their tiles), two images at one coordinate",
+     [](Keep& K) {
+       GXTexObj A = MipTexture(K, 1024, GX_TF_RGBA8, GX_REPEAT, 41), B = MipTexture(K, 1024, GX_TF_RGBA8, GX_REPEAT, 42);
+       TwoMaps(A, B, GX_MODULATE, GX_MODULATE);
+       GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+     }},
+    {"trilinear maps of two shapes at one coordinate, each shape's reads planned again after the other's",
+     [](Keep& K) { ShapesAndCoordinates(K, {32, 16, 32, 32}, {0, 0, 0, 0}); }},
+    {"trilinear maps of one shape at two coordinates, each coordinate's reads planned again after the other's",
+     [](Keep& K) { ShapesAndCoordinates(K, {32, 32, 32, 32}, {0, 1, 1, 0}); }},
+    {"perspective, trilinear maps of one shape at two coordinates, then of two shapes at one",
+     [](Keep& K) {
+       ShapesAndCoordinates(K, {32, 32, 32, 16, 16}, {0, 1, 1, 1, 1});
+       GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+     },
+     true},
     {"trilinear maps clamped one way or both, rgba8 and decoded, modulated",
      [](Keep& K) {
        GXTexObj A = MipTexture(K, 32, GX_TF_RGBA8, GX_CLAMP, 31), B = MipTexture(K, 16, GX_TF_RGB565, GX_CLAMP, 32);
@@ -601,6 +640,40 @@ TEST_F(GXSoftProgramTest, EveryDepthCompareGivesTheGeneralPathsImage) {
                                                  << (Wide ? ", wide" : "");
           }
         }
+}
+
+// The scene drawn again over itself by every depth compare: where the last of its
+// triangles lies, the second draw's depths equal the stored ones, elsewhere they
+// lie above or below them, so each compare's equal case is taken as well.
+TEST_F(GXSoftProgramTest, EveryDepthCompareOfARedrawGivesTheGeneralPathsImage) {
+  for (uint32_t Func = GX_NEVER; Func <= GX_ALWAYS; ++Func)
+    for (const GXBool Early : {GX_FALSE, GX_TRUE})
+      for (const bool DepthOnly : {false, true}) {
+        SetUp();
+        Keep Textures;
+        OneMap(Textures, 20);
+        GXSetZCompLoc(Early);
+        auto Redraw = [&] {
+          FillRegion();
+          GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+          GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+          GXSetColorUpdate(GX_TRUE), GXSetAlphaUpdate(GX_TRUE);
+          SceneTriangles(false);
+          GXSetZMode(GX_TRUE, GXCompare(Func), GX_TRUE);
+          GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+          if (DepthOnly) GXSetColorUpdate(GX_FALSE), GXSetAlphaUpdate(GX_FALSE);
+          SceneTriangles(false);
+          return ReadRegion();
+        };
+        GXSoftUsePixelPrograms(false);
+        const std::vector<uint32_t> General = Redraw();
+        GXSoftUsePixelPrograms(true);
+        for (const bool Wide : {false, true}) {
+          GXSoftUseWideVectors(Wide);
+          EXPECT_EQ(Redraw(), General) << "compare " << Func << (Early ? ", before texturing" : "")
+                                       << (DepthOnly ? ", depth only" : "") << (Wide ? ", wide" : "");
+        }
+      }
 }
 
 // Rows that end at the frame buffer's right edge, down to its last pixel, in spans
