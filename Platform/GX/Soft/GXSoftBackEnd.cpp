@@ -3208,63 +3208,93 @@ struct DepthOctet {
     }
   }
 }
+#endif
 
-// The pixels Px ... Hi of ShadeSpan's row eight at a time (DrawContext::Wide), the
-// last fewer than eight as an octet whose lanes past Hi are masked off (neither read
-// nor written): their depths and compare as DepthOctet's lanes, the passing pixels
-// to Passed, or, when all of them pass, into the run together.
-template <class PassedFn>
-[[gnu::target("avx2")]] void ShadeOctets(const DrawContext& Ctx, const TriangleSetup& T, const RowPlane& Depth,
-                                         int32_t Py, int32_t Px, int32_t Hi, SpanState& Span, PassedFn& Passed) {
+// A pixel of row Py whose depth passed (and, before texturing, was written): written
+// at once by a flat program, else added to the triangle's run.
+[[gnu::always_inline]] inline void PassPixel(const DrawContext& Ctx, const TriangleSetup& T, SpanState& Span,
+                                             const uint8_t* ColorRow, int32_t Px, int32_t Py, uint32_t Z) {
   const PixelProgram& P = *Ctx.Program;
-  uint32_t* const DepthRow = Ctx.Efb.DepthRow(uint32_t(Py));
-  const uint8_t* const ColorRow = Ctx.Efb.ColorRow(uint32_t(Py));
+  if (P.Flat) {
+    WriteColor(Ctx, Px, Py, Z, 0.0, P.FlatColor);  // no fog: w is not read
+    return;
+  }
+  PixelRun& Run = Span.Run;
+  const uint32_t I = Run.Count;
+  Run.Px[I] = Px, Run.Py[I] = Py, Run.Z[I] = Z, Run.X[I] = Px + 0.5, Run.Y[I] = Py + 0.5;
+  // The colour is read or written once the run is shaded: fetched meanwhile.
+  __builtin_prefetch(ColorRow + size_t(Px) * 4, 1);
+  if (++Run.Count == kRunPixels) FlushRun(Ctx, T, Span);
+}
+
+#if defined(GX_SOFT_AVX2)
+// ShadeSpan of the rows Py0 ... Py0 + Rows - 1 (row R's pixels RowLo[R] ... RowHi[R],
+// none where RowLo[R] > RowHi[R]) eight pixels at a time (DrawContext::Wide), the
+// last of a row fewer than eight as an octet whose lanes past its end are masked off
+// (neither read nor written): their depths and compare as DepthOctet's lanes, the
+// passing pixels to PassPixel, or, when all of them pass, into the run together.
+// What is the same on every row (the program's switches, the depth plane's lanes)
+// is taken once for them all.
+[[gnu::target("avx2")]] void ShadeOctets(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py0, int32_t Rows,
+                                         const int32_t* RowLo, const int32_t* RowHi, SpanState& Span) {
+  const PixelProgram& P = *Ctx.Program;
   PixelRun& Run = Span.Run;
   const bool ZOn = P.ZOn, Keeps = P.ZEarly && P.ZUpdate, Flat = P.Flat;
-  const DepthOctet D(P, Depth);
-  const __m256d Ys = _mm256_set1_pd(Py + 0.5), Eight = _mm256_set1_pd(8.0);
+  DepthOctet D(P, RowPlane(T.Z, Py0 + 0.5));
+  const __m256d Eight = _mm256_set1_pd(8.0);
   const __m256i Index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  // The centres, stepped by 8.0 (exact: halves of integers far below 2^52).
-  __m256d X0 = _mm256_set_pd(Px + 3.5, Px + 2.5, Px + 1.5, Px + 0.5);
-  __m256d X1 = _mm256_add_pd(X0, _mm256_set1_pd(4.0));
-  for (; Px <= Hi; Px += 8, X0 = _mm256_add_pd(X0, Eight), X1 = _mm256_add_pd(X1, Eight)) {
-    const int32_t Left = std::min(8, Hi - Px + 1);
-    const uint32_t All = 0xFFu >> (8 - Left);
-    const __m256i New = _mm256_set_m128i(D.Round(X1), D.Round(X0));
-    uint32_t Bits = All;
-    if (ZOn) {
-      __m256i* const Stored = reinterpret_cast<__m256i*>(DepthRow + Px);
-      if (Left == 8) {
-        const __m256i Old = _mm256_loadu_si256(Stored), Pass = D.Pass(New, Old);
-        Bits = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(Pass)));
-        // Depth before texturing is written now; a pixel of the triangle is never read again.
-        if (Keeps && Bits) _mm256_storeu_si256(Stored, _mm256_blendv_epi8(Old, New, Pass));
-      } else {
-        const __m256i In = _mm256_cmpgt_epi32(_mm256_set1_epi32(Left), Index);
-        int* const Ints = reinterpret_cast<int*>(Stored);
-        const __m256i Old = _mm256_maskload_epi32(Ints, In), Pass = _mm256_and_si256(D.Pass(New, Old), In);
-        Bits = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(Pass)));
-        if (Keeps && Bits) _mm256_maskstore_epi32(Ints, In, _mm256_blendv_epi8(Old, New, Pass));
+  for (int32_t R = 0; R < Rows; ++R) {
+    int32_t Px = RowLo[R];
+    const int32_t Hi = RowHi[R], Py = Py0 + R;
+    if (Px > Hi) continue;
+    uint32_t* const DepthRow = Ctx.Efb.DepthRow(uint32_t(Py));
+    const uint8_t* const ColorRow = Ctx.Efb.ColorRow(uint32_t(Py));
+    // RowPlane's Dy Y of the row.
+    const double Y = Py + 0.5;
+    D.DyY = _mm256_set1_pd(T.Z.Dy * Y);
+    const __m256d Ys = _mm256_set1_pd(Y);
+    // The centres, stepped by 8.0 (exact: halves of integers far below 2^52).
+    __m256d X0 = _mm256_set_pd(Px + 3.5, Px + 2.5, Px + 1.5, Px + 0.5);
+    __m256d X1 = _mm256_add_pd(X0, _mm256_set1_pd(4.0));
+    for (; Px <= Hi; Px += 8, X0 = _mm256_add_pd(X0, Eight), X1 = _mm256_add_pd(X1, Eight)) {
+      const int32_t Left = std::min(8, Hi - Px + 1);
+      const uint32_t All = 0xFFu >> (8 - Left);
+      const __m256i New = _mm256_set_m128i(D.Round(X1), D.Round(X0));
+      uint32_t Bits = All;
+      if (ZOn) {
+        __m256i* const Stored = reinterpret_cast<__m256i*>(DepthRow + Px);
+        if (Left == 8) {
+          const __m256i Old = _mm256_loadu_si256(Stored), Pass = D.Pass(New, Old);
+          Bits = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(Pass)));
+          // Depth before texturing is written now; a pixel of the triangle is never read again.
+          if (Keeps && Bits) _mm256_storeu_si256(Stored, _mm256_blendv_epi8(Old, New, Pass));
+        } else {
+          const __m256i In = _mm256_cmpgt_epi32(_mm256_set1_epi32(Left), Index);
+          int* const Ints = reinterpret_cast<int*>(Stored);
+          const __m256i Old = _mm256_maskload_epi32(Ints, In), Pass = _mm256_and_si256(D.Pass(New, Old), In);
+          Bits = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(Pass)));
+          if (Keeps && Bits) _mm256_maskstore_epi32(Ints, In, _mm256_blendv_epi8(Old, New, Pass));
+        }
       }
-    }
-    if (Bits == All && !Flat) {
-      // The run has room for eight past its last full one (kRunSlack): lanes past
-      // Hi are written there and dropped.
-      const uint32_t I = Run.Count;
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Run.Px + I), _mm256_add_epi32(_mm256_set1_epi32(Px), Index));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Run.Py + I), _mm256_set1_epi32(Py));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Run.Z + I), New);
-      _mm256_storeu_pd(Run.X + I, X0), _mm256_storeu_pd(Run.X + I + 4, X1);
-      _mm256_storeu_pd(Run.Y + I, Ys), _mm256_storeu_pd(Run.Y + I + 4, Ys);
-      __builtin_prefetch(ColorRow + size_t(Px) * 4, 1), __builtin_prefetch(ColorRow + size_t(Px) * 4 + 28, 1);
-      if ((Run.Count = I + uint32_t(Left)) >= kRunPixels) FlushFullRun(Ctx, T, Span);
-      continue;
-    }
-    alignas(32) int32_t Z[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(Z), New);
-    for (; Bits; Bits &= Bits - 1) {
-      const uint32_t K = uint32_t(__builtin_ctz(Bits));
-      Passed(Px + int32_t(K), uint32_t(Z[K]));
+      if (Bits == All && !Flat) {
+        // The run has room for eight past its last full one (kRunSlack): lanes past
+        // Hi are written there and dropped.
+        const uint32_t I = Run.Count;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(Run.Px + I), _mm256_add_epi32(_mm256_set1_epi32(Px), Index));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(Run.Py + I), _mm256_set1_epi32(Py));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(Run.Z + I), New);
+        _mm256_storeu_pd(Run.X + I, X0), _mm256_storeu_pd(Run.X + I + 4, X1);
+        _mm256_storeu_pd(Run.Y + I, Ys), _mm256_storeu_pd(Run.Y + I + 4, Ys);
+        __builtin_prefetch(ColorRow + size_t(Px) * 4, 1), __builtin_prefetch(ColorRow + size_t(Px) * 4 + 28, 1);
+        if ((Run.Count = I + uint32_t(Left)) >= kRunPixels) FlushFullRun(Ctx, T, Span);
+        continue;
+      }
+      alignas(32) int32_t Z[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(Z), New);
+      for (; Bits; Bits &= Bits - 1) {
+        const uint32_t K = uint32_t(__builtin_ctz(Bits));
+        PassPixel(Ctx, T, Span, ColorRow, Px + int32_t(K), Py, uint32_t(Z[K]));
+      }
     }
   }
 }
@@ -3272,8 +3302,8 @@ template <class PassedFn>
 
 // Shades the pixels [Lo, Hi] of row Py, every one inside the triangle, by the
 // draw's program: ShadePixel's steps in its order, each from the lists. Depth is
-// tested first, eight pixels at a time where the draw is wide (ShadeOctets), else
-// four at a time (DepthQuad) and the rest one by one; those
+// tested first, four at a time (DepthQuad) and the rest one by one (a wide draw's
+// rows go eight at a time, ShadeOctets); those
 // that pass join the triangle's run (its pixels are all different, so their order
 // does not matter, and shading one never changes another's stored depth), shaded
 // when it is full and when the triangle's rows are done (FlushRun).
@@ -3292,27 +3322,11 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
     DepthSpan(P, DepthRow, Depth, Lo, Hi);
     return;
   }
-  PixelRun& Run = Span.Run;
-  // A pixel whose depth passed (and, before texturing, was written).
-  auto Passed = [&](int32_t Px, uint32_t Z) __attribute__((always_inline)) {
-    if (P.Flat) {
-      WriteColor(Ctx, Px, Py, Z, 0.0, P.FlatColor);  // no fog: w is not read
-      return;
-    }
-    const uint32_t I = Run.Count;
-    Run.Px[I] = Px, Run.Py[I] = Py, Run.Z[I] = Z, Run.X[I] = Px + 0.5, Run.Y[I] = Y;
-    // The colour is read or written once the run is shaded: fetched meanwhile.
-    __builtin_prefetch(ColorRow + size_t(Px) * 4, 1);
-    if (++Run.Count == kRunPixels) FlushRun(Ctx, T, Span);
-  };
+  auto Passed = [&](int32_t Px, uint32_t Z)
+                    __attribute__((always_inline)) { PassPixel(Ctx, T, Span, ColorRow, Px, Py, Z); };
   int32_t Px = Lo;
-#if defined(GX_SOFT_AVX2)
-  if (Ctx.Wide) {
-    ShadeOctets(Ctx, T, Depth, Py, Px, Hi, Span, Passed);
-    return;
-  }
-#endif
 #if defined(__SSE2__)
+  PixelRun& Run = Span.Run;
   const DepthLanes D(P, Depth);
   const bool ZOn = P.ZOn, Keeps = P.ZEarly && P.ZUpdate, Flat = P.Flat;
   const D2 Ys = D2::All(Y);
@@ -3349,6 +3363,17 @@ void ShadeSpan(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py, int32
     if (P.ZEarly && P.ZUpdate) DepthRow[Px] = Z;
     Passed(Px, Z);
   }
+}
+
+// ShadeSpan of the rows Py0 ... Py0 + Rows - 1, row R's pixels RowLo[R] ... RowHi[R]
+// (none where RowLo[R] > RowHi[R]).
+void ShadeSpans(const DrawContext& Ctx, const TriangleSetup& T, int32_t Py0, int32_t Rows, const int32_t* RowLo,
+                const int32_t* RowHi, SpanState& Span) {
+#if defined(GX_SOFT_AVX2)
+  if (Ctx.Wide && !Ctx.Program->DepthOnly) return ShadeOctets(Ctx, T, Py0, Rows, RowLo, RowHi, Span);
+#endif
+  for (int32_t R = 0; R < Rows; ++R)
+    if (RowLo[R] <= RowHi[R]) ShadeSpan(Ctx, T, Py0 + R, RowLo[R], RowHi[R], Span);
 }
 
 // Edge (i -> j) is top or left in the winding every triangle is put in (clockwise
@@ -3615,14 +3640,12 @@ void RasterRows(const DrawContext& Ctx, const PreparedTriangle& P, int32_t RowBe
     if (ThirdDy > 0) Bounds(Py0, Rows, std::integral_constant<int32_t, 1>());
     else if (ThirdDy < 0) Bounds(Py0, Rows, std::integral_constant<int32_t, -1>());
     else Bounds(Py0, Rows, std::integral_constant<int32_t, 0>());
-    for (int32_t R = 0; R < Rows; ++R) {
-      if (RowLo[R] > RowHi[R]) continue;
-      if (Spans) {
-        ShadeSpan(Ctx, P.T, Py0 + R, RowLo[R], RowHi[R], Span);
-      } else {
-        for (int32_t Px = RowLo[R]; Px <= RowHi[R]; ++Px) ShadePixel(Ctx, P.T, Px, Py0 + R);
-      }
+    if (Spans) {
+      ShadeSpans(Ctx, P.T, Py0, Rows, RowLo, RowHi, Span);
+      continue;
     }
+    for (int32_t R = 0; R < Rows; ++R)
+      for (int32_t Px = RowLo[R]; Px <= RowHi[R]; ++Px) ShadePixel(Ctx, P.T, Px, Py0 + R);
   }
   // The next triangle may cover these pixels: the run is shaded first.
   if (Spans) FlushRun(Ctx, P.T, Span);
