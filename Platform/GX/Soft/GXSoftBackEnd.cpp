@@ -2438,8 +2438,7 @@ GX_SOFT_WIDE QuadLevels LevelLanes(const MapInfo& M, const uint32_t Level[4]) {
 // coordinate that is not a number.
 GX_SOFT_WIDE bool PlanQuad(const MapInfo& M, __m256d U, __m256d V, const QuadLevels& Q, QuadRead& R) {
   const __m256d Xu = _mm256_mul_pd(U, Q.Scale), Xv = _mm256_mul_pd(V, Q.Scale);
-  if (_mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(Xu, Xu, _CMP_UNORD_Q), _mm256_cmp_pd(Xv, Xv, _CMP_UNORD_Q))))
-    return false;
+  if (_mm256_movemask_pd(_mm256_cmp_pd(Xu, Xv, _CMP_UNORD_Q))) return false;  // either lane not a number
   // Fixed256Pair's clamps, then the floor (exact: the clamped value is an integer's
   // range), less a half texel (ReadFixed): lanes u0 ... u3, v0 ... v3.
   const __m256d Lo = _mm256_set1_pd(-1073741824.0), Hi = _mm256_set1_pd(1073741823.0);
@@ -2457,13 +2456,13 @@ GX_SOFT_WIDE bool PlanQuad(const MapInfo& M, __m256d U, __m256d V, const QuadLev
     // Texel 10 is the entry after 00 (MapInfo::SpreadRow) but where the next column
     // wrapped to the same one (a clamp below the map): there the blend of the two is
     // the texel whatever the weight, so the weight of the entry after is made 0.
-    const __m256i RowA = _mm256_add_epi32(_mm256_mullo_epi32(A, Step), Base);
-    const __m256i RowB = _mm256_add_epi32(_mm256_mullo_epi32(B, Step), Base);
+    // Rows from the t lanes alone.
+    const __m128i Step4 = _mm256_extracti128_si256(Step, 1), Base4 = _mm256_extracti128_si256(Base, 1);
     const __m128i Column = _mm256_castsi256_si128(A);
     const __m128i Same = _mm_cmpeq_epi32(Column, _mm256_castsi256_si128(B));
     R.Fu = PixelLanes16(_mm_andnot_si128(Same, _mm256_castsi256_si128(Frac)));
-    R.Offset[0] = _mm_add_epi32(_mm256_extracti128_si256(RowA, 1), Column);
-    R.Offset[1] = _mm_add_epi32(_mm256_extracti128_si256(RowB, 1), Column);
+    R.Offset[0] = _mm_add_epi32(_mm_add_epi32(_mm_mullo_epi32(_mm256_extracti128_si256(A, 1), Step4), Base4), Column);
+    R.Offset[1] = _mm_add_epi32(_mm_add_epi32(_mm_mullo_epi32(_mm256_extracti128_si256(B, 1), Step4), Base4), Column);
     R.Offset[2] = R.Offset[3] = _mm_setzero_si128();  // unread
     return true;
   }
