@@ -856,7 +856,9 @@ INT FNameTable::Add(INT /*Count*/) {
     NamesBank.AddItem(Bank);
   }
   FBank* Last = NamesBank(NamesBank.Num() - 1);
-  return NAME_BANK_SIZE * (NamesBank.Num() - 1) + Last->Add(1);
+  const INT Slot = Last->Add(1);
+  EntryAddresses.push_back(&(*Last)(Slot));
+  return NAME_BANK_SIZE * (NamesBank.Num() - 1) + Slot;
 }
 
 INT FNameTable::AddItem(const FNameEntry& Entry) {
@@ -871,6 +873,7 @@ void FNameTable::Empty() {
     appFree(NamesBank(i));
   }
   NamesBank.Empty();
+  std::vector<FNameEntry*>().swap(EntryAddresses);
 }
 
 void FNameTable::CountBytes(FArchive& Ar) const {

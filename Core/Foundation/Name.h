@@ -74,21 +74,12 @@ public:
   typedef TArray<FNameEntry> FBank;
 
   // The entry at Index, unchecked.
-  FNameEntry& operator()(INT Index) { return (*NamesBank(Index / NAME_BANK_SIZE))(Index % NAME_BANK_SIZE); }
-  // The entry at Index, or null outside the table. Every bank but the last is
-  // full, so an index is inside exactly when its bank exists and holds its slot.
+  FNameEntry& operator()(INT Index) { return *EntryAddresses[(DWORD)Index]; }
+  // The entry at Index, or null outside the table.
   FNameEntry* EntryAt(INT Index) {
-    const DWORD Bank = (DWORD)Index / NAME_BANK_SIZE;
-    if (Index < 0 || Bank >= (DWORD)NamesBank.Num())
-      return nullptr;
-    FBank& Entries = *NamesBank((INT)Bank);
-    const INT Slot = (INT)((DWORD)Index % NAME_BANK_SIZE);
-    return Slot < Entries.Num() ? &Entries(Slot) : nullptr;
+    return (DWORD)Index < EntryAddresses.size() ? EntryAddresses[(DWORD)Index] : nullptr;
   }
-  INT Num() const {
-    const INT Banks = NamesBank.Num();
-    return Banks ? NAME_BANK_SIZE * (Banks - 1) + NamesBank(Banks - 1)->Num() : 0;
-  }
+  INT Num() const { return (INT)EntryAddresses.size(); }
   // Appends one uninitialised slot (a new bank when the last is full); returns its index.
   INT Add(INT Count = 1);
   INT AddItem(const FNameEntry& Entry);
@@ -98,6 +89,12 @@ public:
   void CountBytes(FArchive& Ar) const;
 
   TArray<FBank*> NamesBank;
+
+private:
+  // Every slot's address by index, kept beside the banks (host memory): a
+  // look-up is a bounds test and a load, where the banks need a division by
+  // the bank size and two bounds tests. The banks never move their storage.
+  std::vector<FNameEntry*> EntryAddresses;
 };
 
 class FName {

@@ -439,6 +439,53 @@ TEST_F(NameTest, SecondBankKeepsFirstBankEntriesInPlace) {
   EXPECT_EQ(HashLinkListNext(nullptr), nullptr);
 }
 
+// The look-up by index against the banks' own bank and slot, across bank
+// edges, outside the table, and after the table is torn down and rebuilt.
+TEST_F(NameTest, EntryLookupMatchesTheBanksAtEveryIndex) {
+  auto ExpectLookupsMatchBanks = [] {
+    const INT Count = FName::Names.Num();
+    INT Expected = 0;
+    for (INT b = 0; b < FName::Names.NamesBank.Num(); b++)
+      Expected += FName::Names.NamesBank(b)->Num();
+    EXPECT_EQ(Count, Expected);
+    for (INT i : {INT(0x80000000), -1000, -2}) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(FName::Names.EntryAt(i), nullptr);
+      EXPECT_EQ(FName::GetEntry(i), nullptr);
+    }
+    for (INT i = -1; i < Count + 1002; i++) {
+      SCOPED_TRACE(i);
+      FNameEntry* Banked = nullptr;
+      if (i >= 0 && i / NAME_BANK_SIZE < FName::Names.NamesBank.Num()) {
+        FNameTable::FBank& Bank = *FName::Names.NamesBank(i / NAME_BANK_SIZE);
+        if (i % NAME_BANK_SIZE < Bank.Num())
+          Banked = &Bank(i % NAME_BANK_SIZE);
+      }
+      ASSERT_EQ(FName::Names.EntryAt(i), Banked);
+      if (Banked) {
+        ASSERT_EQ(&FName::Names(i), Banked);
+        ASSERT_EQ(FName::GetEntry(i), Banked->BaseText ? Banked : nullptr);
+      }
+    }
+  };
+  ExpectLookupsMatchBanks();
+  while (FName::Names.Num() < 2 * NAME_BANK_SIZE + 1)
+    NewName("Spread", FName::Names.Num());
+  ExpectLookupsMatchBanks();
+  // A deleted name keeps its slot: the look-up finds the entry, not a live name.
+  const FName Gone = NewName("Gone", 0);
+  FName::DeleteEntry(Gone.GetIndex());
+  EXPECT_EQ(FName::GetEntry(Gone.GetIndex()), nullptr);
+  EXPECT_NE(FName::Names.EntryAt(Gone.GetIndex()), nullptr);
+  ExpectLookupsMatchBanks();
+  FName::StaticExit();
+  EXPECT_EQ(FName::Names.Num(), 0);
+  EXPECT_EQ(FName::Names.EntryAt(0), nullptr);
+  FName::StaticInit();
+  ExpectLookupsMatchBanks();
+  EXPECT_EQ(FName::Names.Num(), 919);
+}
+
 TEST_F(NameTest, PoolOverflowAllocatesSeparatelyAndLookupsStillWork) {
   EXPECT_EQ(StringHashTableSizeInBytes(), 884736);
   const INT NodeSize = 250 + (INT)sizeof(void*) + 2;
