@@ -879,7 +879,11 @@ FORCEINLINE UObject* ULinkerLoad::MakeExport(INT Index) {
   // allocator is told so and does not look again.
   UBOOL Unfound = 0;
   if (Export.ObjectName != NAME_None && Export.ObjectName != NAME_Transient) {
-    UObject* Existing = StaticFindObject(LoadClass, Outer, Export.ObjectName);
+    // A name no object has been hashed under (as a rule one this load added)
+    // finds nothing: answered here without the look-up's call.
+    UObject* Existing = FName::NamesNoObject(Export.ObjectName.GetIndex())
+                            ? nullptr
+                            : StaticFindObject(LoadClass, Outer, Export.ObjectName);
     if (Existing && Existing->GetLinker())
       return RefuseExport(Index, Export,
                           FString::Printf("would replace %s, which %s holds", *Existing->GetFullName(),
