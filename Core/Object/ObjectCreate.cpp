@@ -14,6 +14,14 @@ static void ReportCreateError(FOutputDevice* Error, const FString& Text) {
     Device->Log(Text);
 }
 
+// An object of a per-object configured class takes its configuration and
+// localized values. Out of line: inline, the reads would take the allocators'
+// frames and registers on their usual path.
+static __attribute__((noinline, cold)) void LoadPerObjectConfig(UObject* Obj) {
+  Obj->LoadConfig(0, nullptr, nullptr);
+  Obj->LoadLocalized();
+}
+
 static FString LocalizedCoreError(const TCHAR* Key) { return LocalizeError(Key, "Core"); }
 
 // Fills %s placeholders of a localized message with the given texts in order.
@@ -150,10 +158,8 @@ __attribute__((flatten)) NO_SANITIZE_VPTR UObject* UObject::StaticAllocateObject
                  SubobjectRoot);
   Obj->AddObject(KeptIndex);
 
-  if (InClass->ClassFlags & CLASS_PerObjectConfig) {
-    Obj->LoadConfig(0, nullptr, nullptr);
-    Obj->LoadLocalized();
-  }
+  if (InClass->ClassFlags & CLASS_PerObjectConfig) [[unlikely]]
+    LoadPerObjectConfig(Obj);
 
   if (ReplacedClass) {
     UClass* NewClass = (UClass*)Obj;
