@@ -805,9 +805,12 @@ UObject* ULinkerLoad::CreateExport(INT Index) {
   ExportMap(Index).bCreating = 1;
   ExportMap(Index).CreatingAt = GLoadProgress;
   UObject* Result = MakeExport(Index);
+  // The time of a creation is read only while one is under way: an outermost
+  // creation clears the mark alone.
   if (Index < ExportMap.Num()) {
     ExportMap(Index).bCreating = WasCreating;
-    ExportMap(Index).CreatingAt = WasCreatingAt;
+    if (WasCreating)
+      ExportMap(Index).CreatingAt = WasCreatingAt;
   }
   return Result;
 }
