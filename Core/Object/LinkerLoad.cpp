@@ -818,12 +818,17 @@ UObject* ULinkerLoad::CreateExport(INT Index) {
 FORCEINLINE UObject* ULinkerLoad::MakeExport(INT Index) {
   // The class: the class of classes, or an object that must be a class.
   UClass* LoadClass = UClass::StaticClass();
+  // Whether a load ran since CreateExport checked the maps and the refusal:
+  // only a load can drop the maps or refuse the file.
+  bool Loaded = false;
   if (ExportMap(Index).ClassIndex != 0) {
     // Usually a class bound already (an import) or made (an export).
     const INT ClassIndex = ExportMap(Index).ClassIndex;
     UObject* ClassObject = KnownObject(*this, ClassIndex);
-    if (!ClassObject)
+    if (!ClassObject) {
       ClassObject = IndexToObject(ClassIndex);
+      Loaded = true;
+    }
     if (!ClassObject)
       return nullptr;
     // IsA's walk, inline (a class's class is the class of classes at its first step).
@@ -833,19 +838,23 @@ FORCEINLINE UObject* ULinkerLoad::MakeExport(INT Index) {
     }
     LoadClass = (UClass*)ClassObject;
   }
-  if (Index >= ExportMap.Num())
+  if (Loaded && Index >= ExportMap.Num())
     return nullptr;
   if (LoadClass->GetFName() == NAME_Camera || LoadClass->GetFName() == NAME_PlayerInput)
     return nullptr;
   // A class no loader holds has nothing to preload (Preload would return at once).
-  if (LoadClass->GetLinker())
+  if (LoadClass->GetLinker()) {
     Preload(LoadClass);
-  if (Index >= ExportMap.Num())
-    return nullptr;
-  // A class whose file was refused while it was read makes nothing (that file
-  // has warned).
-  if (IsRefused() || (LoadClass->GetLinker() && LoadClass->GetLinker()->IsRefused()))
-    return nullptr;
+    Loaded = true;
+  }
+  if (Loaded) {
+    if (Index >= ExportMap.Num())
+      return nullptr;
+    // A class whose file was refused while it was read makes nothing (that
+    // file has warned).
+    if (IsRefused() || (LoadClass->GetLinker() && LoadClass->GetLinker()->IsRefused()))
+      return nullptr;
+  }
 
   const FObjectExport Export = ExportMap(Index);
   // Captures nothing of the export: a capture by reference would keep the
