@@ -475,7 +475,7 @@ FExpBlock* HeapLink(FExpBlock* A, FExpBlock* B) {
 }
 
 // Joins a list of sibling heaps into one (pairs from the left, then the pairs from the right).
-FExpBlock* HeapCombine(FExpBlock* First) {
+[[gnu::always_inline]] inline FExpBlock* HeapCombine(FExpBlock* First) {
   if (!First) return nullptr;
   FExpBlock* Pairs = nullptr;  // the joined pairs, last first
   FExpBlock* A = First;
