@@ -716,6 +716,8 @@ FExpBlock* MakeUsed(uintptr_t At, uintptr_t Size) {
   return B;
 }
 void SetFooter(FExpBlock* B) { *reinterpret_cast<FExpBlock**>(RangeEnd(B) - sizeof(FExpBlock*)) = B; }
+// The same for a block known to end at End (its size not read back).
+void SetFooterAt(FExpBlock* B, uintptr_t End) { *reinterpret_cast<FExpBlock**>(End - sizeof(FExpBlock*)) = B; }
 
 // Records whether the range before the used range at At (if any) is free.
 void SetPrevFree(FExpHeapHead* H, uintptr_t At, bool Free) {
@@ -747,14 +749,15 @@ FExpBlock* FreeAt(FExpHeapHead* H, uintptr_t At) {
   } else if (Next) {
     // The merged block begins at At: it takes Next's place.
     const uint64_t NextSize = Next->Size;
-    Merged = MakeFree(At, RangeEnd(Next));
+    End = RangeEnd(Next);
+    Merged = MakeFree(At, End);
     BinReplace(Bins, Next, NextSize, Merged);
   } else {
     Merged = MakeFree(At, End);
     BinInsert(Bins, Merged);
   }
-  SetFooter(Merged);
-  SetPrevFree(H, RangeEnd(Merged), true);
+  SetFooterAt(Merged, End);
+  SetPrevFree(H, End, true);
 }
 
 // Marks the block at Payload - HEADER as used, carved out of free block F.
@@ -869,6 +872,21 @@ namespace {
   Release(H, Start, End, PrevFree);
 }
 
+// The free below when the range before the block is used and the block after
+// it is not the large bin's root. With no free neighbour and an exact bin's
+// size (most frees of small blocks among used ones) the block is filed alone,
+// saving fewer registers than Release; the rest is left to Release.
+[[gnu::noinline]] void FreeAlone(FExpHeapHead* H, uintptr_t Start, uintptr_t End) {
+  if (End - Start > HEADER + EXACT_MAX || FreeAt(H, End)) return FreeElsewhere(H, Start, End, false);
+  FExpBins& Bins = *H->Bins;
+  FExpBlock* const Freed = MakeFree(Start, End);
+  const int Bin = BinOf(Freed->Size);
+  Bins.Roots[Bin] = HeapInsert(Bins.Roots[Bin], Freed);
+  SetLowest(Bins, Bin);
+  SetFooterAt(Freed, End);
+  SetPrevFree(H, End, true);
+}
+
 }  // namespace
 
 // Both calls first try the case of blocks carved from the front of one large
@@ -911,12 +929,17 @@ void MEMiFreeToExpHeap(MEMHeapHandle heap, void* memBlock) {
   B->Signature = 0;
   FExpBins& Bins = *H->Bins;
   FExpBlock* const Next = Bins.Roots[LARGE_BIN];
-  if (!PrevFree && Addr(Next) == End) {
-    // The merged block begins at Start and takes Next's place; the range after
-    // it already records a free block before it.
-    FExpBlock* const Merged = MakeFree(Start, RangeEnd(Next));
-    ReplaceLargeRoot(Bins, Next, Merged);
-    SetFooter(Merged);
+  if (!PrevFree) {
+    if (Addr(Next) == End) {
+      // The merged block begins at Start and takes Next's place; the range
+      // after it already records a free block before it.
+      const uintptr_t MergedEnd = RangeEnd(Next);
+      FExpBlock* const Merged = MakeFree(Start, MergedEnd);
+      ReplaceLargeRoot(Bins, Next, Merged);
+      SetFooterAt(Merged, MergedEnd);
+    } else {
+      FreeAlone(H, Start, End);
+    }
     return;
   }
   FreeElsewhere(H, Start, End, PrevFree);
