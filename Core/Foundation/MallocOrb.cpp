@@ -60,6 +60,7 @@ FMallocOrb::FMallocOrb()
   memset(Heaps, 0, sizeof(Heaps));
   memset(Allocators, 0, sizeof(Allocators));
   memset(UnitMap, 0, sizeof(UnitMap));
+  memset(ExpClasses, 0, sizeof(ExpClasses));
 }
 
 void FMallocOrb::GetUnitBudgetPath(const TCHAR* CmdLine, TCHAR (&Path)[256]) {
@@ -160,6 +161,12 @@ void FMallocOrb::Init(bool, bool) {
   Mem1ExpHeap = Heaps[Mem1Heap];
   Mem2ExpHeap = Heaps[Mem2Heap];
   Mem2ExpBase = PTRINT(Heaps[Mem2Heap]);
+  for (INT i = 0; i < NUM_SIZE_CLASSES; ++i) {
+    const INT Index = SizeClassToHeap[i];
+    ExpClasses[i] = IsUnitHeap(Index) || ExpBase == ~PTRINT(0)
+                        ? FExpClass{}
+                        : FExpClass{Heaps[Index], ExpRequest(Index, DWORD(4 * (i + 1))), Allocators[Index].heapParam1};
+  }
 }
 
 void FMallocOrb::BuildUnitMap() {
@@ -193,6 +200,7 @@ void FMallocOrb::Exit() {
   Mem1ExpHeap = Mem2ExpHeap = nullptr;
   memset(SizeClassToHeap, NO_HEAP, sizeof(SizeClassToHeap));
   memset(Heaps, 0, sizeof(Heaps));
+  memset(ExpClasses, 0, sizeof(ExpClasses));
   MallocMEM1.Exit();
 }
 
@@ -236,11 +244,13 @@ void* FMallocOrb::Malloc(DWORD Size, const TCHAR*) {
   // The common case first: 1 to 1024 bytes in a unit heap with a unit left,
   // or in the expanded heap of its class, asked as MallocSlow would ask it.
   if (Size - 1 < DWORD(MAX_UNIT_SIZE)) {
-    const INT Index = SizeClassToHeap[(Size + 3) / 4 - 1];
+    const DWORD Class = (Size + 3) / 4 - 1;
+    const INT Index = SizeClassToHeap[Class];
     if (IsUnitHeap(Index)) {
       if (void* Block = MEMiAllocUnit(Heaps[Index])) return Block;
-    } else if (ExpBase != ~PTRINT(0)) {
-      return MallocExp(Index, Size);
+    } else if (const FExpClass& E = ExpClasses[Class]; E.Heap) {
+      if (void* Block = MEMiAllocFromExpHeapLow(E.Heap, E.Request, E.Alignment)) return Block;
+      return MallocFallback(E.Request);
     }
   } else if (Size - 1 < MAX_REQUEST && ExpBase != ~PTRINT(0)) {
     // Above the unit sizes: the heap GetAllocatorIndex gives.

@@ -88,6 +88,16 @@ private:
   DWORD ExpRequest(INT Index, DWORD Size) const {
     return Index == GetMEM1HeapIndex() ? (Size + 3) & ~3u : (Size + 31) & ~31u;
   }
+  // Malloc's view of the size classes an expanded heap serves, kept by Init
+  // while both expanded heaps are built: the heap, what it is asked for (any
+  // size of the class rounds to the same request) and its allocator's
+  // alignment. A null heap for the classes of the unit heaps and before Init.
+  struct FExpClass {
+    MEMHeapHandle Heap;
+    DWORD Request;
+    DWORD Alignment;
+  };
+  FExpClass ExpClasses[NUM_SIZE_CLASSES];
   // Malloc and Free past the fast paths.
   void* MallocSlow(DWORD Size);
   void FreeSlow(void* Ptr);

@@ -87,61 +87,74 @@ constexpr uintptr_t NO_BLOCK = UINTPTR_MAX;
 // so that their changes and the searches from them take fewer steps.
 constexpr int SMALL_BINS = 32;
 
-// The lowest addresses of the small bins, side by side, and of each group of 4
-// of them: a change writes its bin and its group's least, a search from a bin
-// takes the least of its group's bins from it up and of the groups above
-// (those below are masked to NO_BLOCK: a fixed run of steps, no branch). A
-// mask of the bins that hold a block lets a search from a bin above them all
-// (the common case while the heap is carved from one large block) skip them.
+// The lowest addresses of the small bins, side by side, of each group of 4 of
+// them, and of each group and those above it: a search from a bin takes the
+// least of its group's bins from it up (those below masked to NO_BLOCK: a
+// fixed run of steps, no branch) and the least of the groups above, one load.
+// A change writes its bin and, when its group's least moved, the least from
+// each group down until one is left as it was (the groups below see a change
+// only while it is their least too). When no small bin from a bin's group up
+// holds a block (the common case while the heap is carved from one large
+// block) a search reads one entry. Group g is at index g + 1: index 0 holds 0
+// in both tables, below every address, so a walk down stops there unasked.
 struct FSmallLowest {
   static constexpr int GROUP = 4;
   static constexpr int GROUPS = SMALL_BINS / GROUP;
   uintptr_t Lowest[SMALL_BINS];
-  uintptr_t Group[GROUPS];
-  uint32_t Filled;  // bit b: bin b holds a block
+  uintptr_t Group[GROUPS + 1];
+  uintptr_t Above[GROUPS + 2];  // Above[g + 1]: the least of the groups from g up; the last stays NO_BLOCK
 
   void Reset() {
     for (uintptr_t& L : Lowest) L = NO_BLOCK;
     for (uintptr_t& L : Group) L = NO_BLOCK;
-    Filled = 0;
+    for (uintptr_t& L : Above) L = NO_BLOCK;
+    Group[0] = Above[0] = 0;
   }
   static uintptr_t Min(uintptr_t A, uintptr_t B) { return A < B ? A : B; }
   void Set(int Bin, uintptr_t At) {
     // A block filed above its bin's lowest, or taken from above it (a merge),
     // leaves the tables as they are.
-    if (Lowest[Bin] == At) return;
+    const uintptr_t Old = Lowest[Bin];
+    if (Old == At) return;
     Lowest[Bin] = At;
-    const uintptr_t* G = Lowest + (Bin & ~(GROUP - 1));
-    Group[Bin / GROUP] = Min(Min(G[0], G[1]), Min(G[2], G[3]));
-    Filled = (Filled & ~(uint32_t(1) << Bin)) | (uint32_t(At != NO_BLOCK) << Bin);
+    unsigned G = unsigned(Bin) / GROUP + 1;
+    uintptr_t Least;
+    if (At < Group[G]) {
+      Least = At;
+    } else {
+      // The group's least moves only when it was this bin's and rose.
+      if (Old != Group[G]) return;
+      const uintptr_t* L = Lowest + (unsigned(Bin) & ~(GROUP - 1u));
+      Least = Min(Min(L[0], L[1]), Min(L[2], L[3]));
+    }
+    Group[G] = Least;
+    for (;; G--) {
+      const uintptr_t Low = Min(Group[G], Above[G + 1]);
+      if (Above[G] == Low) return;
+      Above[G] = Low;
+    }
   }
   // The lowest address in the small bins from Bin up.
   uintptr_t From(int Bin) const {
-    if (!(Filled >> Bin)) return NO_BLOCK;
-    const uintptr_t* const G = Lowest + (Bin & ~(GROUP - 1));
-    const uintptr_t* const InMask = Masks.InGroup[Bin % GROUP];
-    const uintptr_t* const GroupMask = Masks.Groups[Bin / GROUP];
-    uintptr_t Low = NO_BLOCK;
+    const unsigned G = unsigned(Bin) / GROUP + 1;
+    if (Above[G] == NO_BLOCK) return NO_BLOCK;
+    const uintptr_t* const L = Lowest + (unsigned(Bin) & ~(GROUP - 1u));
+    const uintptr_t* const InMask = Masks.InGroup[unsigned(Bin) % GROUP];
+    uintptr_t Low = Above[G + 1];
 #pragma GCC unroll 4
-    for (int i = 0; i < GROUP; i++) Low = Min(Low, G[i] | InMask[i]);
-#pragma GCC unroll 8
-    for (int g = 0; g < GROUPS; g++) Low = Min(Low, Group[g] | GroupMask[g]);
+    for (int i = 0; i < GROUP; i++) Low = Min(Low, L[i] | InMask[i]);
     return Low;
   }
 
-  // What a search from a bin ORs into the lanes it reads: NO_BLOCK for the
-  // bins of its group below it (by Bin % GROUP) and for its own group and
-  // those below (by Bin / GROUP), 0 for the rest.
+  // What a search from a bin ORs into the lanes of its group: NO_BLOCK for the
+  // bins below it (by Bin % GROUP), 0 for the rest.
   struct FMasks {
     uintptr_t InGroup[GROUP][GROUP];
-    uintptr_t Groups[GROUPS][GROUPS];
   };
   static constexpr FMasks MakeMasks() {
     FMasks M{};
     for (int b = 0; b < GROUP; b++)
       for (int i = 0; i < GROUP; i++) M.InGroup[b][i] = i < b ? NO_BLOCK : 0;
-    for (int b = 0; b < GROUPS; b++)
-      for (int g = 0; g < GROUPS; g++) M.Groups[b][g] = g <= b ? NO_BLOCK : 0;
     return M;
   }
   static const FMasks Masks;
@@ -462,7 +475,7 @@ FExpBlock* HeapLink(FExpBlock* A, FExpBlock* B) {
 }
 
 // Joins a list of sibling heaps into one (pairs from the left, then the pairs from the right).
-FExpBlock* HeapCombine(FExpBlock* First) {
+[[gnu::always_inline]] inline FExpBlock* HeapCombine(FExpBlock* First) {
   if (!First) return nullptr;
   FExpBlock* Pairs = nullptr;  // the joined pairs, last first
   FExpBlock* A = First;
@@ -703,6 +716,8 @@ FExpBlock* MakeUsed(uintptr_t At, uintptr_t Size) {
   return B;
 }
 void SetFooter(FExpBlock* B) { *reinterpret_cast<FExpBlock**>(RangeEnd(B) - sizeof(FExpBlock*)) = B; }
+// The same for a block known to end at End (its size not read back).
+void SetFooterAt(FExpBlock* B, uintptr_t End) { *reinterpret_cast<FExpBlock**>(End - sizeof(FExpBlock*)) = B; }
 
 // Records whether the range before the used range at At (if any) is free.
 void SetPrevFree(FExpHeapHead* H, uintptr_t At, bool Free) {
@@ -734,14 +749,15 @@ FExpBlock* FreeAt(FExpHeapHead* H, uintptr_t At) {
   } else if (Next) {
     // The merged block begins at At: it takes Next's place.
     const uint64_t NextSize = Next->Size;
-    Merged = MakeFree(At, RangeEnd(Next));
+    End = RangeEnd(Next);
+    Merged = MakeFree(At, End);
     BinReplace(Bins, Next, NextSize, Merged);
   } else {
     Merged = MakeFree(At, End);
     BinInsert(Bins, Merged);
   }
-  SetFooter(Merged);
-  SetPrevFree(H, RangeEnd(Merged), true);
+  SetFooterAt(Merged, End);
+  SetPrevFree(H, End, true);
 }
 
 // Marks the block at Payload - HEADER as used, carved out of free block F.
@@ -856,6 +872,21 @@ namespace {
   Release(H, Start, End, PrevFree);
 }
 
+// The free below when the range before the block is used and the block after
+// it is not the large bin's root. With no free neighbour and an exact bin's
+// size (most frees of small blocks among used ones) the block is filed alone,
+// saving fewer registers than Release; the rest is left to Release.
+[[gnu::noinline]] void FreeAlone(FExpHeapHead* H, uintptr_t Start, uintptr_t End) {
+  if (End - Start > HEADER + EXACT_MAX || FreeAt(H, End)) return FreeElsewhere(H, Start, End, false);
+  FExpBins& Bins = *H->Bins;
+  FExpBlock* const Freed = MakeFree(Start, End);
+  const int Bin = BinOf(Freed->Size);
+  Bins.Roots[Bin] = HeapInsert(Bins.Roots[Bin], Freed);
+  SetLowest(Bins, Bin);
+  SetFooterAt(Freed, End);
+  SetPrevFree(H, End, true);
+}
+
 }  // namespace
 
 // Both calls first try the case of blocks carved from the front of one large
@@ -898,12 +929,17 @@ void MEMiFreeToExpHeap(MEMHeapHandle heap, void* memBlock) {
   B->Signature = 0;
   FExpBins& Bins = *H->Bins;
   FExpBlock* const Next = Bins.Roots[LARGE_BIN];
-  if (!PrevFree && Addr(Next) == End) {
-    // The merged block begins at Start and takes Next's place; the range after
-    // it already records a free block before it.
-    FExpBlock* const Merged = MakeFree(Start, RangeEnd(Next));
-    ReplaceLargeRoot(Bins, Next, Merged);
-    SetFooter(Merged);
+  if (!PrevFree) {
+    if (Addr(Next) == End) {
+      // The merged block begins at Start and takes Next's place; the range
+      // after it already records a free block before it.
+      const uintptr_t MergedEnd = RangeEnd(Next);
+      FExpBlock* const Merged = MakeFree(Start, MergedEnd);
+      ReplaceLargeRoot(Bins, Next, Merged);
+      SetFooterAt(Merged, MergedEnd);
+    } else {
+      FreeAlone(H, Start, End);
+    }
     return;
   }
   FreeElsewhere(H, Start, End, PrevFree);
