@@ -4,7 +4,6 @@
 // objects.
 #include <cstdarg>
 #include <cstring>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -998,17 +997,31 @@ void ULinkerLoad::Preload(UObject* Object) {
   if (!Loader || Index < 0 || Index >= ExportMap.Num() || ExportMap(Index).Object != Object)
     return;
   const FObjectExport& Export = ExportMap(Index);
-  const INT Offset = Export.SerialOffset, Size = Export.SerialSize;
+  // The read under way's error text is set aside for this object's read; the
+  // usual case, no text, takes no copy and no step to restore it.
+  if (PendingError.Len())
+    ReadExportSettingErrorAside(Object, Export.SerialOffset, Export.SerialSize);
+  else
+    ReadExport(Object, Export.SerialOffset, Export.SerialSize);
+}
 
+// An export's data read with the error text of the read under way set aside
+// and given back after it.
+__attribute__((noinline)) void ULinkerLoad::ReadExportSettingErrorAside(UObject* Object, INT Offset, INT Size) {
+  const FString SavedPendingError = PendingError;
+  PendingError = FString();
+  ReadExport(Object, Offset, Size);
+  PendingError = SavedPendingError;
+}
+
+// The object's data read from the file, its position, bounds and error flag
+// those of the read under way again after it. Called with no error text
+// pending; leaves none.
+FORCEINLINE void ULinkerLoad::ReadExport(UObject* Object, INT Offset, INT Size) {
   CloseReadWindow();
   const INT SavedPos = ULinkerLoad::Tell();
   const INT SavedStart = PreloadStart, SavedEnd = PreloadEnd;
   const UBOOL SavedError = ArIsError;
-  // The read under way's error text is set aside for this object's read; the
-  // usual case, no text on either side, makes no string.
-  std::optional<FString> SavedPendingError;
-  if (PendingError.Len())
-    SavedPendingError = PendingError;
   const UBOOL InReadAhead = Offset >= AheadStart && (SQWORD)Offset + Size <= AheadEnd;
   if (InReadAhead) {
     ReadPos = Offset;  // the data is in the read-ahead already
@@ -1020,8 +1033,6 @@ void ULinkerLoad::Preload(UObject* Object) {
   PreloadStart = Offset;
   PreloadEnd = Offset + Size;
   ArIsError = 0;
-  if (PendingError.Len())
-    PendingError = FString();
 
   // The object's first reads take their bytes from the window, as the reads
   // after them would: the window OpenReadWindow opens here is the object's
@@ -1042,9 +1053,7 @@ void ULinkerLoad::Preload(UObject* Object) {
     Refuse(FString::Printf("the data of %s is damaged: %s", *Object->GetFullName(),
                            PendingError.Len() ? *PendingError : "a count or size in it is out of range"));
   ArIsError = SavedError;
-  if (SavedPendingError)
-    PendingError = *SavedPendingError;
-  else if (PendingError.Len())
+  if (PendingError.Len())
     PendingError = FString();
   PreloadStart = SavedStart;
   PreloadEnd = SavedEnd;
