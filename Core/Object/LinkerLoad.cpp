@@ -617,11 +617,12 @@ UBOOL ULinkerLoad::CheckTables() {
     return 0;
   // The export chains are walked only when some export links to another (the
   // same pass tells): otherwise each chain is the export alone.
-  UBOOL OuterLinks = 0, ParentLinks = 0;
+  // The largest outer and parent references: above 0 when some export links.
+  INT MaxOuter = 0, MaxParent = 0;
   for (INT i = 0; i < NumExports; i++) {
     const FObjectExport& E = ExportMap(i);
-    OuterLinks |= E.PackageIndex > 0;
-    ParentLinks |= E.SuperIndex > 0;
+    MaxOuter = Max(MaxOuter, E.PackageIndex);
+    MaxParent = Max(MaxParent, E.SuperIndex);
     if (!IsValidReference(E.ClassIndex) || !IsValidReference(E.SuperIndex) || !IsValidReference(E.PackageIndex)) {
       LoadError("export %i has an object reference outside the tables (class %i, parent %i, outer %i)", i,
                 E.ClassIndex, E.SuperIndex, E.PackageIndex);
@@ -640,11 +641,11 @@ UBOOL ULinkerLoad::CheckTables() {
       return 0;
     }
   }
-  if (OuterLinks && !CheckChains("outer references of the exports", LongestChain(NumExports, [this](INT i) {
+  if (MaxOuter > 0 && !CheckChains("outer references of the exports", LongestChain(NumExports, [this](INT i) {
         return ExportMap(i).PackageIndex > 0 ? ExportMap(i).PackageIndex - 1 : (INT)INDEX_NONE;
       })))
     return 0;
-  if (ParentLinks && !CheckChains("parent references of the exports", LongestChain(NumExports, [this](INT i) {
+  if (MaxParent > 0 && !CheckChains("parent references of the exports", LongestChain(NumExports, [this](INT i) {
         return ExportMap(i).SuperIndex > 0 ? ExportMap(i).SuperIndex - 1 : (INT)INDEX_NONE;
       })))
     return 0;
