@@ -65,10 +65,19 @@ INT ReadIndexGeneral(ULinkerLoad& Linker) {
   return Index;
 }
 
+// The class's part of an export's hash: its package and name.
+DWORD ExportClassHash(FName ClassPackage, FName ClassName) {
+  return (DWORD)ClassPackage.GetIndex() * 31 + (DWORD)ClassName.GetIndex() * 7;
+}
+
+// The export hash bucket of a class's part of the hash and an object name.
+INT ExportHashBucket(DWORD ClassHash, FName ObjectName) {
+  return (INT)((ClassHash + (DWORD)ObjectName.GetIndex()) & (ULinkerLoad::EXPORT_HASH_COUNT - 1));
+}
+
 // The export hash bucket of a class package, class name and object name.
 INT ExportHashBucket(FName ClassPackage, FName ClassName, FName ObjectName) {
-  const DWORD Hash = (DWORD)ClassPackage.GetIndex() * 31 + (DWORD)ClassName.GetIndex() * 7 + (DWORD)ObjectName.GetIndex();
-  return (INT)(Hash & (ULinkerLoad::EXPORT_HASH_COUNT - 1));
+  return ExportHashBucket(ExportClassHash(ClassPackage, ClassName), ObjectName);
 }
 
 // Outer and parent chains are followed by recursion (creating an export
@@ -679,18 +688,22 @@ UBOOL ULinkerLoad::CheckFlashExports() {
 void ULinkerLoad::BuildExportHash() {
   for (INT i = 0; i < EXPORT_HASH_COUNT; i++)
     ExportHash[i] = INDEX_NONE;
-  // A class's name and package depend on the class reference alone: worked
-  // out again only when it differs from the export before's.
+  // A class's name and package, and so the class's part of the hash, depend
+  // on the class reference alone: worked out again only when it differs from
+  // the export before's. The entries are reached through a pointer taken
+  // again after those calls.
+  const INT NumExports = ExportMap.Num();
+  FObjectExport* Exports = NumExports ? &ExportMap(0) : nullptr;
   INT LastClass = 0;
-  FName ClassPackage(NAME_None), ClassName(NAME_None);
-  for (INT i = 0; i < ExportMap.Num(); i++) {
-    if (i == 0 || ExportMap(i).ClassIndex != LastClass) {
-      LastClass = ExportMap(i).ClassIndex;
-      ClassPackage = GetExportClassPackage(i);
-      ClassName = GetExportClassName(i);
+  DWORD ClassHash = 0;
+  for (INT i = 0; i < NumExports; i++) {
+    if (i == 0 || Exports[i].ClassIndex != LastClass) {
+      LastClass = Exports[i].ClassIndex;
+      ClassHash = ExportClassHash(GetExportClassPackage(i), GetExportClassName(i));
+      Exports = &ExportMap(0);
     }
-    const INT Bucket = ExportHashBucket(ClassPackage, ClassName, ExportMap(i).ObjectName);
-    ExportMap(i).HashNext = ExportHash[Bucket];
+    const INT Bucket = ExportHashBucket(ClassHash, Exports[i].ObjectName);
+    Exports[i].HashNext = ExportHash[Bucket];
     ExportHash[Bucket] = i;
   }
 }
