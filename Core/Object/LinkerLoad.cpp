@@ -7,6 +7,9 @@
 #include <set>
 #include <string>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Core/Object/Class.h"
 #include "Core/Foundation/FileManager.h"
@@ -73,6 +76,21 @@ DWORD ExportClassHash(FName ClassPackage, FName ClassName) {
 // The export hash bucket of a class's part of the hash and an object name.
 INT ExportHashBucket(DWORD ClassHash, FName ObjectName) {
   return (INT)((ClassHash + (DWORD)ObjectName.GetIndex()) & (ULinkerLoad::EXPORT_HASH_COUNT - 1));
+}
+
+// The length of a name's text: its characters up to the first zero, at most
+// MaxLen (strnlen's answer). Room is how many bytes from Text may be read:
+// with 16 of them and a text of at most 16 characters, one compare of the
+// 16 bytes with zero answers.
+FORCEINLINE INT NameTextLength(const TCHAR* Text, INT MaxLen, SQWORD Room) {
+#if defined(__SSE2__)
+  if (Room >= 16 && MaxLen <= 16) {
+    const __m128i Bytes = _mm_loadu_si128((const __m128i*)Text);
+    const DWORD Zeros = (DWORD)_mm_movemask_epi8(_mm_cmpeq_epi8(Bytes, _mm_setzero_si128())) | (1u << MaxLen);
+    return (INT)__builtin_ctz(Zeros);
+  }
+#endif
+  return INT(strnlen(Text, size_t(MaxLen)));
 }
 
 // The export hash bucket of a class package, class name and object name.
@@ -411,9 +429,9 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
       };
       DWORD LastStoredFlags = 0;
       DWORD LastKeptFlags = FNameEntry::TranslateFlagsToObjectSpace(FNameEntry::TranslateFlagsToFNameSpace(0));
-      // Name i, its text the KeptLen characters at Kept, its stored flags
-      // Flags: none, transient, or pending a look-up.
-      auto TakeName = [&](INT i, const TCHAR* Kept, INT KeptLen, DWORD Flags) {
+      // Name i, its text the KeptLen characters at Kept (Room bytes from Kept
+      // readable), its stored flags Flags: none, transient, or pending a look-up.
+      auto TakeName = [&](INT i, const TCHAR* Kept, INT KeptLen, SQWORD Room, DWORD Flags) __attribute__((always_inline)) {
         // The flags a name keeps, worked out again only when its stored flags
         // differ from the name before's (a file's names mostly share them).
         if (Flags != LastStoredFlags) {
@@ -427,7 +445,7 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
             LookUpPending();
           // A zero inside the text ends it.
           Starts[Pending] = Kept;
-          Lengths[Pending] = INT(strnlen(Kept, size_t(KeptLen)));
+          Lengths[Pending] = NameTextLength(Kept, KeptLen, Room);
           MapAt[Pending] = i;
           Pending++;
         } else {
@@ -462,7 +480,7 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
             // Names keep at most 63 characters, as the name table stores them.
             // The stored text's last character is its terminator, whatever the
             // file holds there.
-            TakeName(i, (const TCHAR*)At + 4, Min(Count - 1, 63), Flags);
+            TakeName(i, (const TCHAR*)At + 4, Min(Count - 1, 63), End - (At + 4), Flags);
             At += 8 + Count;
           }
           ArReadAt = At;
@@ -477,7 +495,7 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
           LoadError("name %i of %i is damaged", i, Summary.NameCount);
           break;
         }
-        TakeName(i, *Text, Min(Text.Len(), 63), Flags);
+        TakeName(i, *Text, Min(Text.Len(), 63), 0, Flags);
         i++;
       }
       LookUpPending();
