@@ -413,19 +413,26 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
       std::vector<const TCHAR*> Starts(Batch);
       std::vector<INT> Lengths(Batch), MapAt(Batch);
       std::vector<FName> Found(Batch);
+      // The arrays' stores and the pending count are plain locals that the
+      // look-up below does not take by reference: the name loop keeps them in
+      // registers.
+      const TCHAR** const StartAt = Starts.data();
+      INT* const LengthAt = Lengths.data();
+      INT* const PlaceAt = MapAt.data();
+      FName* const FoundAt = Found.data();
       size_t Pending = 0;
-      auto LookUpPending = [&]() {
-        if (!Pending)
+      // Looks up the first Count pending names.
+      auto LookUpPending = [this, StartAt, LengthAt, PlaceAt, FoundAt](size_t Count) {
+        if (!Count)
           return;
         // Names of consecutive places (the usual batch) are written into the
         // map where they go.
-        const UBOOL Consecutive = MapAt[Pending - 1] - MapAt[0] == INT(Pending - 1);
-        FName* const Out = Consecutive ? &NameMap(MapAt[0]) : Found.data();
-        FName::LookupMany(Starts.data(), Lengths.data(), INT(Pending), NameFindOrAdd, Out);
+        const UBOOL Consecutive = PlaceAt[Count - 1] - PlaceAt[0] == INT(Count - 1);
+        FName* const Out = Consecutive ? &NameMap(PlaceAt[0]) : FoundAt;
+        FName::LookupMany(StartAt, LengthAt, INT(Count), NameFindOrAdd, Out);
         if (!Consecutive)
-          for (size_t k = 0; k < Pending; k++)
-            NameMap(MapAt[k]) = Found[k];
-        Pending = 0;
+          for (size_t k = 0; k < Count; k++)
+            NameMap(PlaceAt[k]) = FoundAt[k];
       };
       DWORD LastStoredFlags = 0;
       DWORD LastKeptFlags = FNameEntry::TranslateFlagsToObjectSpace(FNameEntry::TranslateFlagsToFNameSpace(0));
@@ -441,12 +448,14 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
         if (KeptLen > 9 && Kept[0] == 'R' && appStrncmp(Kept, "ReachSpec", 9) == 0) {
           NameMap(i) = FName(NAME_Transient);
         } else if (LastKeptFlags & ContextFlags) {
-          if (Pending == Batch)
-            LookUpPending();
+          if (Pending == Batch) {
+            LookUpPending(Pending);
+            Pending = 0;
+          }
           // A zero inside the text ends it.
-          Starts[Pending] = Kept;
-          Lengths[Pending] = NameTextLength(Kept, KeptLen, Room);
-          MapAt[Pending] = i;
+          StartAt[Pending] = Kept;
+          LengthAt[Pending] = NameTextLength(Kept, KeptLen, Room);
+          PlaceAt[Pending] = i;
           Pending++;
         } else {
           NameMap(i) = FName(NAME_None);
@@ -488,7 +497,8 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
             break;
         }
         // This read may refill the window and reuses Text.
-        LookUpPending();
+        LookUpPending(Pending);
+        Pending = 0;
         DWORD Flags = 0;
         *this << Text << Flags;
         if (GetError()) {
@@ -498,7 +508,7 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
         TakeName(i, *Text, Min(Text.Len(), 63), 0, Flags);
         i++;
       }
-      LookUpPending();
+      LookUpPending(Pending);
       if (i < Summary.NameCount)
         NameMap.Remove(i, Summary.NameCount - i, 0);
     }
