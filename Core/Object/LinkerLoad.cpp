@@ -538,21 +538,30 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
           // nothing in the run reads the file or sets the error flag.
           const BYTE* At = ArReadAt;
           const BYTE* const End = ArReadEnd;
+          // The stores of both maps through plain pointers: nothing in the
+          // run resizes them, and the entries' stores cannot move them.
+          FObjectExport* const Entries = &ExportMap(0);
+          const FName* const Names = NameNum ? &NameMap(0) : nullptr;
           for (; i < ExportCount && End - At >= 28; i++) {
             // Class, parent, outer, name, flags, size; the offset when there is a size.
-            INT Fields[7];
-            appMemcpy(Fields, At, sizeof(Fields));
-            if (Fields[3] < 0 || Fields[3] >= NameNum)
+            auto Field = [At](INT k) {
+              INT Value;
+              appMemcpy(&Value, At + 4 * k, 4);
+              return Value;
+            };
+            const INT NameIndex = Field(3);
+            if (NameIndex < 0 || NameIndex >= NameNum)
               break;
-            FObjectExport& E = *::new ((void*)&ExportMap(i)) FObjectExport;
-            E.ClassIndex = Fields[0];
-            E.SuperIndex = Fields[1];
-            E.PackageIndex = Fields[2];
-            E.ObjectName = NameMap(Fields[3]);
-            E.ObjectFlags = (DWORD)Fields[4];
-            E.SerialSize = Fields[5];
-            E.SerialOffset = Fields[5] ? Fields[6] : 0;
-            At += Fields[5] ? 28 : 24;
+            const INT Size = Field(5);
+            FObjectExport& E = *::new ((void*)&Entries[i]) FObjectExport;
+            E.ClassIndex = Field(0);
+            E.SuperIndex = Field(1);
+            E.PackageIndex = Field(2);
+            E.ObjectName = Names[NameIndex];
+            E.ObjectFlags = (DWORD)Field(4);
+            E.SerialSize = Size;
+            E.SerialOffset = Size ? Field(6) : 0;
+            At += Size ? 28 : 24;
           }
           ArReadAt = At;
           if (i >= ExportCount)
