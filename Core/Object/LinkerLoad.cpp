@@ -55,7 +55,8 @@ FORCEINLINE UObject* KnownObject(ULinkerLoad& Linker, INT Index) {
 // would make.
 FORCEINLINE bool TakeIndex(ULinkerLoad& Linker, INT& Index) {
   if (Linker.LicenseeVer() >= LICENSEE_VER_PLAIN_INDEX) {
-    if (const BYTE* Bytes = Linker.TakeRecordBytes(4)) {
+    const BYTE* Bytes = nullptr;
+    if (Linker.TakeRecord(4, Bytes)) {
       FRecordBytes(Bytes) >> Index;
       return true;
     }
