@@ -108,14 +108,20 @@ public:
   // order for every archive: take the numbers out with FRecordBytes, never by
   // casting the bytes.
   FORCEINLINE const BYTE* TakeRecordBytes(INT Length) {
+    const BYTE* Bytes = nullptr;
+    return TakeRecord(Length, Bytes) ? Bytes : nullptr;
+  }
+  // TakeRecordBytes answering whether it took them (Bytes then set): a caller
+  // testing the answer tests the window's room, not the pointer.
+  FORCEINLINE bool TakeRecord(INT Length, const BYTE*& Bytes) {
     if constexpr (std::endian::native == std::endian::little) {
       if (ArReadEnd - ArReadAt >= Length && !ArIsError) {
-        const BYTE* Bytes = ArReadAt;
+        Bytes = ArReadAt;
         ArReadAt += Length;
-        return Bytes;
+        return true;
       }
     }
-    return nullptr;
+    return false;
   }
   friend FORCEINLINE FArchive& operator<<(FArchive& Ar, _WORD& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }
   friend FORCEINLINE FArchive& operator<<(FArchive& Ar, SWORD& V) { return Ar.ByteOrderSerialize(&V, sizeof(V)); }

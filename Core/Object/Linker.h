@@ -194,6 +194,10 @@ private:
   UBOOL CheckTables();
   UBOOL CheckFlashExports();
   void BuildExportHash();
+  // Preload's read of an export's data (Offset, Size): with no error text
+  // pending, and with the pending text set aside (out of line, rare).
+  inline void ReadExport(UObject* Object, INT Offset, INT Size);
+  void ReadExportSettingErrorAside(UObject* Object, INT Offset, INT Size);
   // CreateExport's one step, inline in it (defined beside it).
   inline UObject* MakeExport(INT Index);
   // The reference reads' cases beyond their usual one, out of line so that

@@ -4,10 +4,12 @@
 // objects.
 #include <cstdarg>
 #include <cstring>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Core/Object/Class.h"
 #include "Core/Foundation/FileManager.h"
@@ -53,7 +55,8 @@ FORCEINLINE UObject* KnownObject(ULinkerLoad& Linker, INT Index) {
 // would make.
 FORCEINLINE bool TakeIndex(ULinkerLoad& Linker, INT& Index) {
   if (Linker.LicenseeVer() >= LICENSEE_VER_PLAIN_INDEX) {
-    if (const BYTE* Bytes = Linker.TakeRecordBytes(4)) {
+    const BYTE* Bytes = nullptr;
+    if (Linker.TakeRecord(4, Bytes)) {
       FRecordBytes(Bytes) >> Index;
       return true;
     }
@@ -66,10 +69,34 @@ INT ReadIndexGeneral(ULinkerLoad& Linker) {
   return Index;
 }
 
+// The class's part of an export's hash: its package and name.
+DWORD ExportClassHash(FName ClassPackage, FName ClassName) {
+  return (DWORD)ClassPackage.GetIndex() * 31 + (DWORD)ClassName.GetIndex() * 7;
+}
+
+// The export hash bucket of a class's part of the hash and an object name.
+INT ExportHashBucket(DWORD ClassHash, FName ObjectName) {
+  return (INT)((ClassHash + (DWORD)ObjectName.GetIndex()) & (ULinkerLoad::EXPORT_HASH_COUNT - 1));
+}
+
+// The length of a name's text: its characters up to the first zero, at most
+// MaxLen (strnlen's answer). Room is how many bytes from Text may be read:
+// with 16 of them and a text of at most 16 characters, one compare of the
+// 16 bytes with zero answers.
+FORCEINLINE INT NameTextLength(const TCHAR* Text, INT MaxLen, SQWORD Room) {
+#if defined(__SSE2__)
+  if (Room >= 16 && MaxLen <= 16) {
+    const __m128i Bytes = _mm_loadu_si128((const __m128i*)Text);
+    const DWORD Zeros = (DWORD)_mm_movemask_epi8(_mm_cmpeq_epi8(Bytes, _mm_setzero_si128())) | (1u << MaxLen);
+    return (INT)__builtin_ctz(Zeros);
+  }
+#endif
+  return INT(strnlen(Text, size_t(MaxLen)));
+}
+
 // The export hash bucket of a class package, class name and object name.
 INT ExportHashBucket(FName ClassPackage, FName ClassName, FName ObjectName) {
-  const DWORD Hash = (DWORD)ClassPackage.GetIndex() * 31 + (DWORD)ClassName.GetIndex() * 7 + (DWORD)ObjectName.GetIndex();
-  return (INT)(Hash & (ULinkerLoad::EXPORT_HASH_COUNT - 1));
+  return ExportHashBucket(ExportClassHash(ClassPackage, ClassName), ObjectName);
 }
 
 // Outer and parent chains are followed by recursion (creating an export
@@ -387,25 +414,32 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
       std::vector<const TCHAR*> Starts(Batch);
       std::vector<INT> Lengths(Batch), MapAt(Batch);
       std::vector<FName> Found(Batch);
+      // The arrays' stores and the pending count are plain locals that the
+      // look-up below does not take by reference: the name loop keeps them in
+      // registers.
+      const TCHAR** const StartAt = Starts.data();
+      INT* const LengthAt = Lengths.data();
+      INT* const PlaceAt = MapAt.data();
+      FName* const FoundAt = Found.data();
       size_t Pending = 0;
-      auto LookUpPending = [&]() {
-        if (!Pending)
+      // Looks up the first Count pending names.
+      auto LookUpPending = [this, StartAt, LengthAt, PlaceAt, FoundAt](size_t Count) {
+        if (!Count)
           return;
         // Names of consecutive places (the usual batch) are written into the
         // map where they go.
-        const UBOOL Consecutive = MapAt[Pending - 1] - MapAt[0] == INT(Pending - 1);
-        FName* const Out = Consecutive ? &NameMap(MapAt[0]) : Found.data();
-        FName::LookupMany(Starts.data(), Lengths.data(), INT(Pending), NameFindOrAdd, Out);
+        const UBOOL Consecutive = PlaceAt[Count - 1] - PlaceAt[0] == INT(Count - 1);
+        FName* const Out = Consecutive ? &NameMap(PlaceAt[0]) : FoundAt;
+        FName::LookupMany(StartAt, LengthAt, INT(Count), NameFindOrAdd, Out);
         if (!Consecutive)
-          for (size_t k = 0; k < Pending; k++)
-            NameMap(MapAt[k]) = Found[k];
-        Pending = 0;
+          for (size_t k = 0; k < Count; k++)
+            NameMap(PlaceAt[k]) = FoundAt[k];
       };
       DWORD LastStoredFlags = 0;
       DWORD LastKeptFlags = FNameEntry::TranslateFlagsToObjectSpace(FNameEntry::TranslateFlagsToFNameSpace(0));
-      // Name i, its text the KeptLen characters at Kept, its stored flags
-      // Flags: none, transient, or pending a look-up.
-      auto TakeName = [&](INT i, const TCHAR* Kept, INT KeptLen, DWORD Flags) {
+      // Name i, its text the KeptLen characters at Kept (Room bytes from Kept
+      // readable), its stored flags Flags: none, transient, or pending a look-up.
+      auto TakeName = [&](INT i, const TCHAR* Kept, INT KeptLen, SQWORD Room, DWORD Flags) __attribute__((always_inline)) {
         // The flags a name keeps, worked out again only when its stored flags
         // differ from the name before's (a file's names mostly share them).
         if (Flags != LastStoredFlags) {
@@ -415,12 +449,14 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
         if (KeptLen > 9 && Kept[0] == 'R' && appStrncmp(Kept, "ReachSpec", 9) == 0) {
           NameMap(i) = FName(NAME_Transient);
         } else if (LastKeptFlags & ContextFlags) {
-          if (Pending == Batch)
-            LookUpPending();
+          if (Pending == Batch) {
+            LookUpPending(Pending);
+            Pending = 0;
+          }
           // A zero inside the text ends it.
-          Starts[Pending] = Kept;
-          Lengths[Pending] = INT(strnlen(Kept, size_t(KeptLen)));
-          MapAt[Pending] = i;
+          StartAt[Pending] = Kept;
+          LengthAt[Pending] = NameTextLength(Kept, KeptLen, Room);
+          PlaceAt[Pending] = i;
           Pending++;
         } else {
           NameMap(i) = FName(NAME_None);
@@ -454,7 +490,7 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
             // Names keep at most 63 characters, as the name table stores them.
             // The stored text's last character is its terminator, whatever the
             // file holds there.
-            TakeName(i, (const TCHAR*)At + 4, Min(Count - 1, 63), Flags);
+            TakeName(i, (const TCHAR*)At + 4, Min(Count - 1, 63), End - (At + 4), Flags);
             At += 8 + Count;
           }
           ArReadAt = At;
@@ -462,17 +498,18 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
             break;
         }
         // This read may refill the window and reuses Text.
-        LookUpPending();
+        LookUpPending(Pending);
+        Pending = 0;
         DWORD Flags = 0;
         *this << Text << Flags;
         if (GetError()) {
           LoadError("name %i of %i is damaged", i, Summary.NameCount);
           break;
         }
-        TakeName(i, *Text, Min(Text.Len(), 63), Flags);
+        TakeName(i, *Text, Min(Text.Len(), 63), 0, Flags);
         i++;
       }
-      LookUpPending();
+      LookUpPending(Pending);
       if (i < Summary.NameCount)
         NameMap.Remove(i, Summary.NameCount - i, 0);
     }
@@ -502,21 +539,30 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
           // nothing in the run reads the file or sets the error flag.
           const BYTE* At = ArReadAt;
           const BYTE* const End = ArReadEnd;
+          // The stores of both maps through plain pointers: nothing in the
+          // run resizes them, and the entries' stores cannot move them.
+          FObjectExport* const Entries = &ExportMap(0);
+          const FName* const Names = NameNum ? &NameMap(0) : nullptr;
           for (; i < ExportCount && End - At >= 28; i++) {
             // Class, parent, outer, name, flags, size; the offset when there is a size.
-            INT Fields[7];
-            appMemcpy(Fields, At, sizeof(Fields));
-            if (Fields[3] < 0 || Fields[3] >= NameNum)
+            auto Field = [At](INT k) {
+              INT Value;
+              appMemcpy(&Value, At + 4 * k, 4);
+              return Value;
+            };
+            const INT NameIndex = Field(3);
+            if (NameIndex < 0 || NameIndex >= NameNum)
               break;
-            FObjectExport& E = *::new ((void*)&ExportMap(i)) FObjectExport;
-            E.ClassIndex = Fields[0];
-            E.SuperIndex = Fields[1];
-            E.PackageIndex = Fields[2];
-            E.ObjectName = NameMap(Fields[3]);
-            E.ObjectFlags = (DWORD)Fields[4];
-            E.SerialSize = Fields[5];
-            E.SerialOffset = Fields[5] ? Fields[6] : 0;
-            At += Fields[5] ? 28 : 24;
+            const INT Size = Field(5);
+            FObjectExport& E = *::new ((void*)&Entries[i]) FObjectExport;
+            E.ClassIndex = Field(0);
+            E.SuperIndex = Field(1);
+            E.PackageIndex = Field(2);
+            E.ObjectName = Names[NameIndex];
+            E.ObjectFlags = (DWORD)Field(4);
+            E.SerialSize = Size;
+            E.SerialOffset = Size ? Field(6) : 0;
+            At += Size ? 28 : 24;
           }
           ArReadAt = At;
           if (i >= ExportCount)
@@ -618,11 +664,12 @@ UBOOL ULinkerLoad::CheckTables() {
     return 0;
   // The export chains are walked only when some export links to another (the
   // same pass tells): otherwise each chain is the export alone.
-  UBOOL OuterLinks = 0, ParentLinks = 0;
+  // The largest outer and parent references: above 0 when some export links.
+  INT MaxOuter = 0, MaxParent = 0;
   for (INT i = 0; i < NumExports; i++) {
     const FObjectExport& E = ExportMap(i);
-    OuterLinks |= E.PackageIndex > 0;
-    ParentLinks |= E.SuperIndex > 0;
+    MaxOuter = Max(MaxOuter, E.PackageIndex);
+    MaxParent = Max(MaxParent, E.SuperIndex);
     if (!IsValidReference(E.ClassIndex) || !IsValidReference(E.SuperIndex) || !IsValidReference(E.PackageIndex)) {
       LoadError("export %i has an object reference outside the tables (class %i, parent %i, outer %i)", i,
                 E.ClassIndex, E.SuperIndex, E.PackageIndex);
@@ -641,11 +688,11 @@ UBOOL ULinkerLoad::CheckTables() {
       return 0;
     }
   }
-  if (OuterLinks && !CheckChains("outer references of the exports", LongestChain(NumExports, [this](INT i) {
+  if (MaxOuter > 0 && !CheckChains("outer references of the exports", LongestChain(NumExports, [this](INT i) {
         return ExportMap(i).PackageIndex > 0 ? ExportMap(i).PackageIndex - 1 : (INT)INDEX_NONE;
       })))
     return 0;
-  if (ParentLinks && !CheckChains("parent references of the exports", LongestChain(NumExports, [this](INT i) {
+  if (MaxParent > 0 && !CheckChains("parent references of the exports", LongestChain(NumExports, [this](INT i) {
         return ExportMap(i).SuperIndex > 0 ? ExportMap(i).SuperIndex - 1 : (INT)INDEX_NONE;
       })))
     return 0;
@@ -679,18 +726,22 @@ UBOOL ULinkerLoad::CheckFlashExports() {
 void ULinkerLoad::BuildExportHash() {
   for (INT i = 0; i < EXPORT_HASH_COUNT; i++)
     ExportHash[i] = INDEX_NONE;
-  // A class's name and package depend on the class reference alone: worked
-  // out again only when it differs from the export before's.
+  // A class's name and package, and so the class's part of the hash, depend
+  // on the class reference alone: worked out again only when it differs from
+  // the export before's. The entries are reached through a pointer taken
+  // again after those calls.
+  const INT NumExports = ExportMap.Num();
+  FObjectExport* Exports = NumExports ? &ExportMap(0) : nullptr;
   INT LastClass = 0;
-  FName ClassPackage(NAME_None), ClassName(NAME_None);
-  for (INT i = 0; i < ExportMap.Num(); i++) {
-    if (i == 0 || ExportMap(i).ClassIndex != LastClass) {
-      LastClass = ExportMap(i).ClassIndex;
-      ClassPackage = GetExportClassPackage(i);
-      ClassName = GetExportClassName(i);
+  DWORD ClassHash = 0;
+  for (INT i = 0; i < NumExports; i++) {
+    if (i == 0 || Exports[i].ClassIndex != LastClass) {
+      LastClass = Exports[i].ClassIndex;
+      ClassHash = ExportClassHash(GetExportClassPackage(i), GetExportClassName(i));
+      Exports = &ExportMap(0);
     }
-    const INT Bucket = ExportHashBucket(ClassPackage, ClassName, ExportMap(i).ObjectName);
-    ExportMap(i).HashNext = ExportHash[Bucket];
+    const INT Bucket = ExportHashBucket(ClassHash, Exports[i].ObjectName);
+    Exports[i].HashNext = ExportHash[Bucket];
     ExportHash[Bucket] = i;
   }
 }
@@ -1014,17 +1065,31 @@ void ULinkerLoad::Preload(UObject* Object) {
   if (!Loader || Index < 0 || Index >= ExportMap.Num() || ExportMap(Index).Object != Object)
     return;
   const FObjectExport& Export = ExportMap(Index);
-  const INT Offset = Export.SerialOffset, Size = Export.SerialSize;
+  // The read under way's error text is set aside for this object's read; the
+  // usual case, no text, takes no copy and no step to restore it.
+  if (PendingError.Len())
+    ReadExportSettingErrorAside(Object, Export.SerialOffset, Export.SerialSize);
+  else
+    ReadExport(Object, Export.SerialOffset, Export.SerialSize);
+}
 
+// An export's data read with the error text of the read under way set aside
+// and given back after it.
+__attribute__((noinline)) void ULinkerLoad::ReadExportSettingErrorAside(UObject* Object, INT Offset, INT Size) {
+  const FString SavedPendingError = PendingError;
+  PendingError = FString();
+  ReadExport(Object, Offset, Size);
+  PendingError = SavedPendingError;
+}
+
+// The object's data read from the file, its position, bounds and error flag
+// those of the read under way again after it. Called with no error text
+// pending; leaves none.
+FORCEINLINE void ULinkerLoad::ReadExport(UObject* Object, INT Offset, INT Size) {
   CloseReadWindow();
   const INT SavedPos = ULinkerLoad::Tell();
   const INT SavedStart = PreloadStart, SavedEnd = PreloadEnd;
   const UBOOL SavedError = ArIsError;
-  // The read under way's error text is set aside for this object's read; the
-  // usual case, no text on either side, makes no string.
-  std::optional<FString> SavedPendingError;
-  if (PendingError.Len())
-    SavedPendingError = PendingError;
   const UBOOL InReadAhead = Offset >= AheadStart && (SQWORD)Offset + Size <= AheadEnd;
   if (InReadAhead) {
     ReadPos = Offset;  // the data is in the read-ahead already
@@ -1036,8 +1101,6 @@ void ULinkerLoad::Preload(UObject* Object) {
   PreloadStart = Offset;
   PreloadEnd = Offset + Size;
   ArIsError = 0;
-  if (PendingError.Len())
-    PendingError = FString();
 
   // The object's first reads take their bytes from the window, as the reads
   // after them would: the window OpenReadWindow opens here is the object's
@@ -1058,9 +1121,7 @@ void ULinkerLoad::Preload(UObject* Object) {
     Refuse(FString::Printf("the data of %s is damaged: %s", *Object->GetFullName(),
                            PendingError.Len() ? *PendingError : "a count or size in it is out of range"));
   ArIsError = SavedError;
-  if (SavedPendingError)
-    PendingError = *SavedPendingError;
-  else if (PendingError.Len())
+  if (PendingError.Len())
     PendingError = FString();
   PreloadStart = SavedStart;
   PreloadEnd = SavedEnd;

@@ -132,6 +132,41 @@ TEST_F(LinkerLoadTest, NameTablesReadTheSameAtEveryLicenseeVersion) {
   EXPECT_EQ(Maps[0], Maps[2]);
 }
 
+// A zero inside a stored name's text ends it, wherever it lies: in short
+// texts measured in the read window at once, in longer ones, and in texts
+// read through the string read (packed counts).
+TEST_F(LinkerLoadTest, AZeroInsideANameEndsItsText) {
+  const std::string Letters = "abcdefghijklmnopqrstuvwxyz";
+  std::vector<std::vector<FName>> Maps;
+  for (const INT Licensee : {32, 41}) {
+    SCOPED_TRACE(Licensee);
+    FRecordPackage R(Licensee);
+    std::vector<INT> At;
+    // '#' marks the zero, written over the finished file: no other text holds one.
+    for (size_t k = 0; k <= 20; k++)
+      At.push_back(R.P.AddName((Letters.substr(0, k) + "#tail" + std::to_string(k)).c_str()));
+    At.push_back(R.P.AddName((Letters.substr(0, 16) + "#").c_str()));
+    R.Record("A", 1);
+    std::vector<BYTE> File = R.P.Write();
+    for (BYTE& B : File)
+      if (B == '#')
+        B = 0;
+    const std::string Name = "../Maps/ZeroInName" + std::to_string(Licensee) + ".zulmap";
+    Put(Name, File);
+    ULinkerLoad* L = UObject::GetPackageLinker(nullptr, Name.c_str(), 0, nullptr, nullptr);
+    ASSERT_NE(L, nullptr) << Warn.All();
+    std::vector<FName> Map;
+    for (INT Index : At)
+      Map.push_back(L->NameMap(Index));
+    EXPECT_EQ(Map[0], FName(NAME_None));
+    for (size_t k = 1; k <= 20; k++)
+      EXPECT_EQ(Map[k], FName(Letters.substr(0, k).c_str())) << k;
+    EXPECT_EQ(Map[21], FName(Letters.substr(0, 16).c_str()));
+    Maps.push_back(Map);
+  }
+  EXPECT_EQ(Maps[0], Maps[1]);
+}
+
 TEST_F(LinkerLoadTest, AServerAlsoLoadsServerNames) {
   ASSERT_TRUE(GIsServer);  // the game runs as client and server
   FRecordPackage R;
