@@ -162,6 +162,27 @@ struct alignas(32) FNameSlot {
 std::vector<FNameSlot> GNameIndex;
 INT GNameIndexUsed = 0;
 
+// By name index: the look-up index hash and the chain bucket of the entry the
+// table added there, so that deleting it neither composes nor hashes its text
+// (both hashes ignore letter case, so a case rewrite leaves them valid). A
+// bucket of INDEX_NONE: nothing recorded.
+struct FNameHashes {
+  DWORD IndexHash;
+  INT Bucket;
+};
+std::vector<FNameHashes> GNameHashes;
+
+// Grows the record to hold Index. Out of line: the table rarely grows.
+__attribute__((noinline)) void GrowNameHashes(INT Index) {
+  GNameHashes.resize(size_t(Index) + 1 + GNameHashes.size() / 2, FNameHashes{0, INDEX_NONE});
+}
+
+FORCEINLINE void RecordNameHashes(INT Index, DWORD IndexHash, INT Bucket) {
+  if ((size_t)Index >= GNameHashes.size())
+    GrowNameHashes(Index);
+  GNameHashes[size_t(Index)] = FNameHashes{IndexHash, Bucket};
+}
+
 FNameSlot EmptySlot() {
   FNameSlot Slot{};
   Slot.Index = INDEX_NONE;
@@ -499,27 +520,18 @@ __attribute__((noinline)) UBOOL SplitLongDigitRun(const TCHAR* Text, INT Length,
   return 1;
 }
 
-// FindStringPivotPoint that also gives the number after the pivot (the value
-// appAtoi would read there). Inline: every new name is split. The text's last
-// eight characters are read as one word, and the run of trailing digits, its
-// first digit that is not a zero and its value come from that word at once;
-// a run that fills the word goes on the long way.
-FORCEINLINE UBOOL SplitNameText(const TCHAR* Text, INT Length, INT* Pivot, INT* Number) {
-  if (!Text || Length <= 0)
-    return 0;
-  // The last character in the top byte; a shorter text has zero bytes (not
-  // digits) below its first.
-  QWORD Tail;
-  if (Length >= 8)
-    memcpy(&Tail, Text + Length - 8, 8);
-  else
-    Tail = LoadShort(Text, (size_t)Length) << (8 * (8 - Length));
+// SplitNameText's answer from the text's last eight characters, Tail (the
+// last in the top byte; a text of Length below 8 has zero bytes, not digits,
+// below its first): 1 split (*Pivot and *Number set), 0 not split, -1 a run
+// of digits that fills the word (the long way). The run of trailing digits,
+// its first digit that is not a zero and its value come from the word at once.
+FORCEINLINE int SplitTailWord(QWORD Tail, INT Length, INT* Pivot, INT* Number) {
   // A digit's byte becomes its value; the top bit of each byte of NotDigit
   // marks a byte whose value is not 0 to 9.
   const QWORD Values = Tail ^ 0x3030303030303030ull;
   const QWORD NotDigit = (((Values & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull) | Values) & 0x8080808080808080ull;
   if (__builtin_expect(NotDigit == 0, 0))
-    return SplitLongDigitRun(Text, Length, Pivot, Number);
+    return -1;
   const INT Run = __builtin_clzll(NotDigit) >> 3;
   if (Run == 0 || Run == Length)
     return 0;  // no trailing digit, or digits only
@@ -541,6 +553,24 @@ FORCEINLINE UBOOL SplitNameText(const TCHAR* Text, INT Length, INT* Pivot, INT* 
   *Pivot = P;
   *Number = (INT)Value;
   return 1;
+}
+
+// FindStringPivotPoint that also gives the number after the pivot (the value
+// appAtoi would read there). Inline: every new name is split. The text's last
+// eight characters are read as one word (SplitTailWord); a run of digits that
+// fills the word goes on the long way.
+FORCEINLINE UBOOL SplitNameText(const TCHAR* Text, INT Length, INT* Pivot, INT* Number) {
+  if (!Text || Length <= 0)
+    return 0;
+  QWORD Tail;
+  if (Length >= 8)
+    memcpy(&Tail, Text + Length - 8, 8);
+  else
+    Tail = LoadShort(Text, (size_t)Length) << (8 * (8 - Length));
+  const int Split = SplitTailWord(Tail, Length, Pivot, Number);
+  if (__builtin_expect(Split < 0, 0))
+    return SplitLongDigitRun(Text, Length, Pivot, Number);
+  return (UBOOL)Split;
 }
 
 }  // namespace
@@ -657,6 +687,21 @@ namespace {
 BYTE* GLastPoolNode = nullptr;
 // The appStrnihash of the text that node was asked for: its own text's.
 DWORD GLastPoolHash = 0;
+// Whether that node's text holds a '.': 1 or 0, -1 until asked (a letter
+// case rewrite of the text leaves it as it is).
+signed char GLastPoolDots = -1;
+FORCEINLINE void SetLastPoolNode(BYTE* Node, DWORD Hash) {
+  GLastPoolNode = Node;
+  GLastPoolHash = Hash;
+  GLastPoolDots = -1;
+}
+
+// Whether the text of the pool's last node holds a '.'.
+FORCEINLINE bool LastPoolNodeDotted() {
+  if (__builtin_expect(GLastPoolDots < 0, 0))
+    GLastPoolDots = memchr(PoolNodeText(GLastPoolNode), '.', PoolNodeLength(GLastPoolNode)) != nullptr;
+  return GLastPoolDots;
+}
 
 // Whether the Length characters at A and at B are equal ignoring letter case,
 // as appStrnicmp answers for texts without a zero among them: eight
@@ -719,8 +764,7 @@ const TCHAR* StringHashTableAddHashed(const TCHAR* Text, INT Length, DWORD Hash)
         SetPoolNodeNext(Node, Head);
         Head = Node;
       }
-      GLastPoolNode = Node;
-      GLastPoolHash = Hash;
+      SetLastPoolNode(Node, Hash);
       return PoolNodeText(Node);
     }
   }
@@ -741,8 +785,7 @@ const TCHAR* StringHashTableAddHashed(const TCHAR* Text, INT Length, DWORD Hash)
   appMemcpy(PoolNodeText(Node), Text, (size_t)Length);
   PoolNodeText(Node)[Length] = 0;
   Head = Node;
-  GLastPoolNode = Node;
-  GLastPoolHash = Hash;
+  SetLastPoolNode(Node, Hash);
   return PoolNodeText(Node);
 }
 
@@ -959,12 +1002,37 @@ FORCEINLINE INT NameIndexFind(const TCHAR* Text, size_t Length, DWORD Hash) {
   return Slot ? Slot->Index : INDEX_NONE;
 }
 
-// Adds Text (Length characters, its NameIndexHash is Hash), which the table
-// does not hold, as a new entry; returns its index. The entry is the one
-// AllocateNameEntry builds, and the chain bucket and the pool's hash come from
-// one pass over the text. Kept out of line: look-ups that find their name need
-// none of it.
-__attribute__((noinline)) INT NameTableAdd(const TCHAR* Text, size_t Length, DWORD Hash, EFindName FindType) {
+// The index a new entry takes: the last one freed, else a new slot.
+FORCEINLINE INT TakeNameIndex() { return FName::Available.Num() ? FName::Available.Pop() : FName::Names.Add(1); }
+
+// The flags of a new entry added as FindType asks.
+FORCEINLINE BYTE NewNameFlags(EFindName FindType) {
+  return FindType == NameFindOrAddNative ? FNameEntry::TranslateFlagsToFNameSpace(NAMEFLAG_Native) : 0;
+}
+
+// What a new entry at Index notes beside the table: its hashes for its
+// deletion, and whether its text holds a '.' (only an undotted text, which
+// object look-ups do not take as a path, is marked as naming no object).
+FORCEINLINE void NoteNewName(FNameEntry& Entry, INT Index, DWORD Hash, INT Bucket, bool Dotted) {
+  RecordNameHashes(Index, Hash, Bucket);
+  Entry.Undotted = !Dotted;
+  if ((size_t)Index >= FName::NoObjectMarks.size())
+    FName::NoObjectMarks.resize(size_t(Index) + 1 + FName::NoObjectMarks.size() / 2);
+  FName::NoObjectMarks[size_t(Index)] = !Dotted;
+}
+
+// The chain's hash goes on from the base's over the number's digits, a step
+// each: digits have no case to fold.
+FORCEINLINE INT ChainBucket(DWORD BaseHash, const TCHAR* Digits, size_t Count) {
+  DWORD ChainHash = BaseHash;
+  for (size_t i = 0; i < Count; i++)
+    ChainHash = StrihashStep(ChainHash, (BYTE)Digits[i]);
+  return (INT)(ChainHash & (NAME_HASH_SIZE - 1));
+}
+
+// NameTableAdd for any text. The entry is the one AllocateNameEntry builds,
+// and the chain bucket and the pool's hash come from one pass over the text.
+__attribute__((noinline)) INT NameTableAddAny(const TCHAR* Text, size_t Length, DWORD Hash, EFindName FindType) {
   INT Pivot = 0, Number = -1;
   const UBOOL Split = SplitNameText(Text, (INT)Length, &Pivot, &Number);
   const size_t BaseLength = Split ? (size_t)Pivot : Length;
@@ -975,19 +1043,14 @@ __attribute__((noinline)) INT NameTableAdd(const TCHAR* Text, size_t Length, DWO
   const UBOOL SameBase = GLastPoolNode && (size_t)PoolNodeLength(GLastPoolNode) == BaseLength &&
                          FoldEquals(PoolNodeText(GLastPoolNode), Text, BaseLength, &SameBaseExact);
   const DWORD BaseHash = SameBase ? GLastPoolHash : appStrihashRun(0, Text, BaseLength);
-  // The chain's hash goes on over the number's digits (none when the text is
-  // not split), a step each in place of a call: digits have no case to fold.
-  DWORD ChainHash = BaseHash;
-  for (size_t i = BaseLength; i < Length; i++)
-    ChainHash = StrihashStep(ChainHash, (BYTE)Text[i]);
-  const INT Bucket = (INT)(ChainHash & (NAME_HASH_SIZE - 1));
-  const INT Index = FName::Available.Num() ? FName::Available.Pop() : FName::Names.Add(1);
+  const INT Bucket = ChainBucket(BaseHash, Text + BaseLength, Length - BaseLength);
+  const INT Index = TakeNameIndex();
   FNameEntry& Entry = FName::Names(Index);
   Entry.HashNext = FName::NameHash[Bucket];
   Entry.BaseText = SameBase ? PoolNodeText(GLastPoolNode)
                             : (TCHAR*)StringHashTableAddHashed<true>(Text, (INT)BaseLength, BaseHash);
   Entry.Number = Split ? Number : -1;
-  Entry.Flags = FindType == NameFindOrAddNative ? FNameEntry::TranslateFlagsToFNameSpace(NAMEFLAG_Native) : 0;
+  Entry.Flags = NewNameFlags(FindType);
   FName::NameHash[Bucket] = Index;
   // The slot MakeNameSlot would make: the number's digits are the text's last
   // characters (a split number has no leading zero). A short text whose
@@ -1005,12 +1068,54 @@ __attribute__((noinline)) INT NameTableAdd(const TCHAR* Text, size_t Length, DWO
     SetShortNameSlot(Slot, Hash, Index, Text, Length, DigitCount);
   else
     Slot = NameSlotOf(Hash, Index, Entry.BaseText, PooledLength, Text + BaseLength, DigitCount);
-  Entry.Undotted = !Slot.Dotted;
-  if ((size_t)Index >= FName::NoObjectMarks.size())
-    FName::NoObjectMarks.resize(size_t(Index) + 1 + FName::NoObjectMarks.size() / 2);
-  // A text with a '.' is looked up as a path: only an undotted one is marked.
-  FName::NoObjectMarks[size_t(Index)] = !Slot.Dotted;
+  NoteNewName(Entry, Index, Hash, Bucket, Slot.Dotted);
   return Index;
+}
+
+// Adds Text (Length characters, its NameIndexHash is Hash), which the table
+// does not hold, as a new entry; returns its index. Kept out of line:
+// look-ups that find their name need none of it. The usual new name goes the
+// short way: 8 to 16 characters ending in a number of at most seven digits,
+// whose base as it stands is the text the pool gave last (names of one kind
+// come in runs), a freed index to take and room in the look-up index. It
+// makes what NameTableAddAny makes, from the text's first and last words.
+__attribute__((noinline)) INT NameTableAdd(const TCHAR* Text, size_t Length, DWORD Hash, EFindName FindType) {
+  BYTE* const Node = GLastPoolNode;
+  if (Length - 8 <= SHORT_TEXT - 8 && Node && FName::Available.Num() &&
+      size_t(GNameIndexUsed + 1) * 2 <= GNameIndex.size()) {
+    QWORD Tail;
+    memcpy(&Tail, Text + Length - 8, 8);
+    INT Pivot, Number;
+    if (SplitTailWord(Tail, (INT)Length, &Pivot, &Number) > 0 && PoolNodeLength(Node) == Pivot &&
+        SameShortText(PoolNodeText(Node), Text, (size_t)Pivot)) {
+      const size_t DigitCount = Length - (size_t)Pivot;
+      const INT Bucket = ChainBucket(GLastPoolHash, Text + Pivot, DigitCount);
+      const INT Index = FName::Available.Pop();
+      FNameEntry& Entry = FName::Names(Index);
+      Entry.HashNext = FName::NameHash[Bucket];
+      Entry.BaseText = PoolNodeText(Node);
+      Entry.Number = Number;
+      Entry.Flags = NewNameFlags(FindType);
+      FName::NameHash[Bucket] = Index;
+      // The digits hold no '.': the base answers for the whole text.
+      const bool Dotted = LastPoolNodeDotted();
+      FNameSlot& Slot = NameIndexEmptyPlace(Hash);
+      GNameIndexUsed++;
+      QWORD First;
+      memcpy(&First, Text, 8);
+      Slot.Hash = Hash;
+      Slot.Index = Index;
+      Slot.Length = (INT)Length;
+      Slot.DigitCount = (BYTE)DigitCount;
+      Slot.Dotted = Dotted;
+      // The words ShortWords gives: the last one is Tail's top Length - 8 characters.
+      Slot.Words[0] = First;
+      Slot.Words[1] = Length > 8 ? Tail >> (8 * (SHORT_TEXT - Length)) : 0;
+      NoteNewName(Entry, Index, Hash, Bucket, Dotted);
+      return Index;
+    }
+  }
+  return NameTableAddAny(Text, Length, Hash, FindType);
 }
 
 }  // namespace
@@ -1115,17 +1220,26 @@ void FName::Hardcode(INT Index, FNameEntry Entry) {
   Entry.HashNext = NameHash[Bucket];
   Names(Index) = Entry;
   NameHash[Bucket] = Index;
-  if (Text)
-    NameIndexAdd(NameIndexHash(Text), Index, Text);
+  if (Text) {
+    const DWORD Hash = NameIndexHash(Text);
+    NameIndexAdd(Hash, Index, Text);
+    RecordNameHashes(Index, Hash, Bucket);
+  }
 }
 
 void FName::DeleteEntry(INT Index) {
   if (!IsValid(Index))
     return;
   FNameEntry& Entry = Names(Index);
-  const TCHAR* Text = Entry.Name();
-  NameIndexRemove(NameIndexHash(Text), Index);
-  INT& Head = NameHash[BucketOfText(Text)];
+  // The hashes recorded at the entry's addition; an entry without them has
+  // its text composed and hashed.
+  FNameHashes Hashes = (size_t)Index < GNameHashes.size() ? GNameHashes[size_t(Index)] : FNameHashes{0, INDEX_NONE};
+  if (Hashes.Bucket == INDEX_NONE) {
+    const TCHAR* Text = Entry.Name();
+    Hashes = FNameHashes{NameIndexHash(Text), BucketOfText(Text)};
+  }
+  NameIndexRemove(Hashes.IndexHash, Index);
+  INT& Head = NameHash[Hashes.Bucket];
   if (Head == Index) {
     Head = Entry.HashNext;
   } else {
@@ -1178,6 +1292,7 @@ void FName::StaticExit() {
   Available.Empty();
   std::vector<FNameSlot>().swap(GNameIndex);
   std::vector<BYTE>().swap(NoObjectMarks);
+  std::vector<FNameHashes>().swap(GNameHashes);
   GNameIndexUsed = 0;
   Initialized = 0;
   StringHashTableExit();
