@@ -690,10 +690,52 @@ DWORD GLastPoolHash = 0;
 // Whether that node's text holds a '.': 1 or 0, -1 until asked (a letter
 // case rewrite of the text leaves it as it is).
 signed char GLastPoolDots = -1;
+// GLastPoolHash gone on over k zero characters, for k of 0 to 7 (see
+// DigitsChainHash).
+DWORD GLastPoolShifted[8];
+
 FORCEINLINE void SetLastPoolNode(BYTE* Node, DWORD Hash) {
   GLastPoolNode = Node;
   GLastPoolHash = Hash;
   GLastPoolDots = -1;
+  for (INT k = 0; k < 8; k++, Hash = StrihashStep(Hash, 0))
+    GLastPoolShifted[k] = Hash;
+}
+
+// The chain hash's steps over a number's digits, two digits a look-up. A step
+// is linear in the hash and the character taken together, so the hash after
+// k digits is the base's hash after k zero characters (GLastPoolShifted)
+// combined with the hash from 0 over the digits. Pair p of a word (its bytes
+// 6 - 2p and 7 - 2p, the later character higher) stands 2p characters before
+// the end: row p holds, for each byte pair's 11 * first + second with each
+// byte a digit's value plus one (0: no character), the hash from 0 over the
+// pair's digits followed by 2p zero characters.
+DWORD GDigitPairSteps[4][121];
+
+void InitDigitPairSteps() {
+  // AfterDigit[m][d]: the hash from 0 over digit d then m zero characters.
+  DWORD AfterDigit[8][10];
+  for (INT d = 0; d < 10; d++) {
+    DWORD Hash = StrihashStep(0, BYTE('0' + d));
+    for (INT m = 0; m < 8; m++, Hash = StrihashStep(Hash, 0))
+      AfterDigit[m][d] = Hash;
+  }
+  for (INT p = 0; p < 4; p++)
+    for (INT First = 0; First < 11; First++)
+      for (INT Second = 0; Second < 11; Second++)
+        GDigitPairSteps[p][11 * First + Second] = (First ? AfterDigit[2 * p + 1][First - 1] : 0) ^
+                                                  (Second ? AfterDigit[2 * p][Second - 1] : 0);
+}
+
+// The chain hash of the pool's last text followed by the Count (1 to 7)
+// digits in the top bytes of Tail, as Count steps would give it.
+FORCEINLINE DWORD DigitsChainHash(QWORD Tail, size_t Count) {
+  const QWORD DigitBytes = ~0ull << (8 * (8 - Count));
+  const QWORD Ones = ((Tail ^ 0x3030303030303030ull) & DigitBytes) + (0x0101010101010101ull & DigitBytes);
+  // Each byte 11 * its own plus the next one's: at most 120, no carries.
+  const QWORD Pairs = Ones * 11 + (Ones >> 8);
+  return GLastPoolShifted[Count] ^ GDigitPairSteps[0][(Pairs >> 48) & 0xFF] ^ GDigitPairSteps[1][(Pairs >> 32) & 0xFF] ^
+         GDigitPairSteps[2][(Pairs >> 16) & 0xFF] ^ GDigitPairSteps[3][Pairs & 0xFF];
 }
 
 // Whether the text of the pool's last node holds a '.'.
@@ -1089,7 +1131,7 @@ __attribute__((noinline)) INT NameTableAdd(const TCHAR* Text, size_t Length, DWO
     if (SplitTailWord(Tail, (INT)Length, &Pivot, &Number) > 0 && PoolNodeLength(Node) == Pivot &&
         SameShortText(PoolNodeText(Node), Text, (size_t)Pivot)) {
       const size_t DigitCount = Length - (size_t)Pivot;
-      const INT Bucket = ChainBucket(GLastPoolHash, Text + Pivot, DigitCount);
+      const INT Bucket = (INT)(DigitsChainHash(Tail, DigitCount) & (NAME_HASH_SIZE - 1));
       const INT Index = FName::Available.Pop();
       FNameEntry& Entry = FName::Names(Index);
       Entry.HashNext = FName::NameHash[Bucket];
@@ -1276,6 +1318,7 @@ void FName::StaticInit() {
   if (Initialized)
     return;
   Initialized = 1;
+  InitDigitPairSteps();
   StringHashTableInit();
   for (INT& Head : NameHash)
     Head = INDEX_NONE;
