@@ -1236,21 +1236,36 @@ void FName::LookupMany(const TCHAR* const* Texts, const INT* Lengths, INT Count,
       Out[i].Index = NAME_None;
     return;
   }
-  std::vector<std::pair<size_t, DWORD>> Keys(size_t(Count > 0 ? Count : 0));
-  for (INT i = 0; i < Count; i++) {
+  // A text's length and look-up hash, made AHEAD texts before its look-up
+  // and kept in a ring until then.
+  struct FKey {
+    size_t Length;
+    DWORD Hash;
+  };
+  auto KeyOf = [Texts, Lengths](INT i) -> FKey {
     const TCHAR* Text = Texts[i];
     const size_t Length = !Text ? 0 : Lengths ? size_t(Lengths[i] > 0 ? Lengths[i] : 0) : strlen(Text);
-    Keys[size_t(i)] = {Length, Length ? NameIndexHash(Text, Length) : 0};
-    if (i < AHEAD && !GNameIndex.empty())
-      __builtin_prefetch(&GNameIndex[Keys[size_t(i)].second & (GNameIndex.size() - 1)]);
+    return FKey{Length, Length ? NameIndexHash(Text, Length) : 0};
+  };
+  auto Prefetch = [](DWORD Hash) {
+    if (!GNameIndex.empty())
+      __builtin_prefetch(&GNameIndex[Hash & (GNameIndex.size() - 1)]);
+  };
+  FKey Ring[AHEAD];
+  for (INT i = 0; i < AHEAD && i < Count; i++) {
+    Ring[i] = KeyOf(i);
+    Prefetch(Ring[i].Hash);
   }
   for (INT i = 0; i < Count; i++) {
-    if (i + AHEAD < Count && !GNameIndex.empty())
-      __builtin_prefetch(&GNameIndex[Keys[size_t(i + AHEAD)].second & (GNameIndex.size() - 1)]);
+    const FKey Key = Ring[i % AHEAD];
+    if (i + AHEAD < Count) {
+      Ring[i % AHEAD] = KeyOf(i + AHEAD);
+      Prefetch(Ring[i % AHEAD].Hash);
+    }
     FName& Name = Out[i];
     Name.Index = NAME_None;
-    if (Keys[size_t(i)].first)
-      Name.ConstructHashed(Texts[i], Keys[size_t(i)].first, Keys[size_t(i)].second, FindType);
+    if (Key.Length)
+      Name.ConstructHashed(Texts[i], Key.Length, Key.Hash, FindType);
   }
 }
 
