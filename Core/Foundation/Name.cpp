@@ -1037,6 +1037,13 @@ FORCEINLINE const FNameSlot* NameIndexFindSlot(const TCHAR* Text, size_t Length,
   return nullptr;
 }
 
+// Starts fetching the first slot of Hash's run.
+FORCEINLINE void NameIndexPrefetch(DWORD Hash) {
+  const FNameSlot* const Slots = GNameIndex.data();
+  if (Slots)
+    __builtin_prefetch(Slots + (Hash & (GNameIndex.size() - 1)));
+}
+
 // The live entry whose text is the Length characters at Text (Hash is their
 // NameIndexHash), or INDEX_NONE.
 FORCEINLINE INT NameIndexFind(const TCHAR* Text, size_t Length, DWORD Hash) {
@@ -1247,20 +1254,16 @@ void FName::LookupMany(const TCHAR* const* Texts, const INT* Lengths, INT Count,
     const size_t Length = !Text ? 0 : Lengths ? size_t(Lengths[i] > 0 ? Lengths[i] : 0) : strlen(Text);
     return FKey{Length, Length ? NameIndexHash(Text, Length) : 0};
   };
-  auto Prefetch = [](DWORD Hash) {
-    if (!GNameIndex.empty())
-      __builtin_prefetch(&GNameIndex[Hash & (GNameIndex.size() - 1)]);
-  };
   FKey Ring[AHEAD];
   for (INT i = 0; i < AHEAD && i < Count; i++) {
     Ring[i] = KeyOf(i);
-    Prefetch(Ring[i].Hash);
+    NameIndexPrefetch(Ring[i].Hash);
   }
   for (INT i = 0; i < Count; i++) {
     const FKey Key = Ring[i % AHEAD];
     if (i + AHEAD < Count) {
       Ring[i % AHEAD] = KeyOf(i + AHEAD);
-      Prefetch(Ring[i % AHEAD].Hash);
+      NameIndexPrefetch(Ring[i % AHEAD].Hash);
     }
     FName& Name = Out[i];
     Name.Index = NAME_None;
