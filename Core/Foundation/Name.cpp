@@ -1025,16 +1025,25 @@ void FName::ClearFlags(DWORD ObjectFlags) const {
 namespace {
 
 // The slot of the live entry whose text is the Length characters at Text
-// (Hash is their NameIndexHash), or null.
-FORCEINLINE const FNameSlot* NameIndexFindSlot(const TCHAR* Text, size_t Length, DWORD Hash) {
-  const FNameSlot* const Slots = GNameIndex.data();
+// (Hash is their NameIndexHash), or null; then *Empty is the first empty
+// place of the run, where the text's slot would go (null without an index).
+FORCEINLINE const FNameSlot* NameIndexProbe(const TCHAR* Text, size_t Length, DWORD Hash, FNameSlot** Empty) {
+  FNameSlot* const Slots = GNameIndex.data();
+  *Empty = nullptr;
   if (!Slots)
     return nullptr;
   const size_t Mask = GNameIndex.size() - 1;
-  for (size_t i = Hash & Mask; Slots[i].Index != INDEX_NONE; i = (i + 1) & Mask)
+  size_t i = Hash & Mask;
+  for (; Slots[i].Index != INDEX_NONE; i = (i + 1) & Mask)
     if (Slots[i].Hash == Hash && SlotTextEquals(Slots[i], Text, Length))
       return &Slots[i];
+  *Empty = &Slots[i];
   return nullptr;
+}
+
+FORCEINLINE const FNameSlot* NameIndexFindSlot(const TCHAR* Text, size_t Length, DWORD Hash) {
+  FNameSlot* Empty;
+  return NameIndexProbe(Text, Length, Hash, &Empty);
 }
 
 // Starts fetching the first slot of Hash's run.
@@ -1042,13 +1051,6 @@ FORCEINLINE void NameIndexPrefetch(DWORD Hash) {
   const FNameSlot* const Slots = GNameIndex.data();
   if (Slots)
     __builtin_prefetch(Slots + (Hash & (GNameIndex.size() - 1)));
-}
-
-// The live entry whose text is the Length characters at Text (Hash is their
-// NameIndexHash), or INDEX_NONE.
-FORCEINLINE INT NameIndexFind(const TCHAR* Text, size_t Length, DWORD Hash) {
-  const FNameSlot* const Slot = NameIndexFindSlot(Text, Length, Hash);
-  return Slot ? Slot->Index : INDEX_NONE;
 }
 
 // The index a new entry takes: the last one freed, else a new slot.
@@ -1127,10 +1129,13 @@ __attribute__((noinline)) INT NameTableAddAny(const TCHAR* Text, size_t Length, 
 // short way: 8 to 16 characters ending in a number of at most seven digits,
 // whose base as it stands is the text the pool gave last (names of one kind
 // come in runs), a freed index to take and room in the look-up index. It
-// makes what NameTableAddAny makes, from the text's first and last words.
-__attribute__((noinline)) INT NameTableAdd(const TCHAR* Text, size_t Length, DWORD Hash, EFindName FindType) {
+// makes what NameTableAddAny makes, from the text's first and last words;
+// its slot goes to Empty, the first empty place of its run, which the
+// look-up that missed the text has found (null: none found).
+__attribute__((noinline)) INT NameTableAdd(const TCHAR* Text, size_t Length, DWORD Hash, EFindName FindType,
+                                           FNameSlot* Empty) {
   BYTE* const Node = GLastPoolNode;
-  if (Length - 8 <= SHORT_TEXT - 8 && Node && FName::Available.Num() &&
+  if (Length - 8 <= SHORT_TEXT - 8 && Node && Empty && FName::Available.Num() &&
       size_t(GNameIndexUsed + 1) * 2 <= GNameIndex.size()) {
     QWORD Tail;
     memcpy(&Tail, Text + Length - 8, 8);
@@ -1148,7 +1153,7 @@ __attribute__((noinline)) INT NameTableAdd(const TCHAR* Text, size_t Length, DWO
       FName::NameHash[Bucket] = Index;
       // The digits hold no '.': the base answers for the whole text.
       const bool Dotted = LastPoolNodeDotted();
-      FNameSlot& Slot = NameIndexEmptyPlace(Hash);
+      FNameSlot& Slot = *Empty;
       GNameIndexUsed++;
       QWORD First;
       memcpy(&First, Text, 8);
@@ -1170,13 +1175,14 @@ __attribute__((noinline)) INT NameTableAdd(const TCHAR* Text, size_t Length, DWO
 }  // namespace
 
 FORCEINLINE void FName::ConstructHashed(const TCHAR* Text, size_t Length, DWORD Hash, EFindName FindType) {
-  const INT Found = NameIndexFind(Text, Length, Hash);
-  if (Found != INDEX_NONE) {
+  FNameSlot* Empty;
+  const FNameSlot* const Found = NameIndexProbe(Text, Length, Hash, &Empty);
+  if (Found) {
     if (FindType == NameFindOrAddNative)
-      Names(Found).Flags |= FNameEntry::TranslateFlagsToFNameSpace(NAMEFLAG_Native);
-    Index = Found;
+      Names(Found->Index).Flags |= FNameEntry::TranslateFlagsToFNameSpace(NAMEFLAG_Native);
+    Index = Found->Index;
   } else if (FindType != NameFindOnly) {
-    Index = NameTableAdd(Text, Length, Hash, FindType);
+    Index = NameTableAdd(Text, Length, Hash, FindType, Empty);
   }
 }
 
