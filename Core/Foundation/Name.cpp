@@ -489,6 +489,11 @@ DWORD FNameEntry::TranslateFlagsToObjectSpace(BYTE NameFlags) {
 // Splitting and composing
 
 namespace {
+// Reads the pool's last text again when Text is it (its letter case rewritten).
+void NotePoolTextRewritten(const TCHAR* Text);
+}  // namespace
+
+namespace {
 
 // SplitNameText for a text whose last eight characters are all digits: one
 // pass back over the run of trailing digits, however long. Out of line: such
@@ -637,6 +642,7 @@ void FNameEntry::UpdateName(const TCHAR* Text) {
   if (BaseLength != appStrlen(BaseText) || appStrnicmp(BaseText, Text, BaseLength) != 0)
     return;
   appMemcpy(BaseText, Text, (size_t)BaseLength);
+  NotePoolTextRewritten(BaseText);
 }
 
 // String pool
@@ -694,12 +700,49 @@ signed char GLastPoolDots = -1;
 // DigitsChainHash).
 DWORD GLastPoolShifted[8];
 
+// The first characters of that node's text as the short way compares a base
+// with them, for a length byte of 4 to 15: the first eight (fewer, as
+// LoadShort places them) and, from eight on, the eight ending at that length.
+QWORD GLastPoolFirst = 0, GLastPoolLast = 0;
+
+// Reads GLastPoolFirst and GLastPoolLast from the pool's last node.
+void ReadLastPoolWords() {
+  const size_t Length = PoolNodeLength(GLastPoolNode);
+  const TCHAR* const Text = PoolNodeText(GLastPoolNode);
+  if (Length < 4 || Length > SHORT_TEXT - 1)
+    return;
+  if (Length >= 8) {
+    memcpy(&GLastPoolFirst, Text, 8);
+    memcpy(&GLastPoolLast, Text + Length - 8, 8);
+  } else {
+    GLastPoolFirst = LoadShort(Text, Length);
+  }
+}
+
 FORCEINLINE void SetLastPoolNode(BYTE* Node, DWORD Hash) {
   GLastPoolNode = Node;
   GLastPoolHash = Hash;
   GLastPoolDots = -1;
   for (INT k = 0; k < 8; k++, Hash = StrihashStep(Hash, 0))
     GLastPoolShifted[k] = Hash;
+  ReadLastPoolWords();
+}
+
+// Whether the first Length (4 to 15, the pool's last node's length byte)
+// characters of a text of at least eight, whose first eight are First, are
+// those of the pool's last text as they stand (as SameShortText answers).
+FORCEINLINE bool IsLastPoolText(const TCHAR* Text, QWORD First, size_t Length) {
+  if (Length >= 8) {
+    QWORD Last;
+    memcpy(&Last, Text + Length - 8, 8);
+    return First == GLastPoolFirst && Last == GLastPoolLast;
+  }
+  return (First & ((1ull << (8 * Length)) - 1)) == GLastPoolFirst;
+}
+
+void NotePoolTextRewritten(const TCHAR* Text) {
+  if (GLastPoolNode && Text == PoolNodeText(GLastPoolNode))
+    ReadLastPoolWords();
 }
 
 // The chain hash's steps over a number's digits, two digits a look-up. A step
@@ -1137,11 +1180,12 @@ __attribute__((noinline)) INT NameTableAdd(const TCHAR* Text, size_t Length, DWO
   BYTE* const Node = GLastPoolNode;
   if (Length - 8 <= SHORT_TEXT - 8 && Node && Empty && FName::Available.Num() &&
       size_t(GNameIndexUsed + 1) * 2 <= GNameIndex.size()) {
-    QWORD Tail;
+    QWORD First, Tail;
+    memcpy(&First, Text, 8);
     memcpy(&Tail, Text + Length - 8, 8);
     INT Pivot, Number;
     if (SplitTailWord(Tail, (INT)Length, &Pivot, &Number) > 0 && PoolNodeLength(Node) == Pivot &&
-        SameShortText(PoolNodeText(Node), Text, (size_t)Pivot)) {
+        IsLastPoolText(Text, First, (size_t)Pivot)) {
       const size_t DigitCount = Length - (size_t)Pivot;
       const INT Bucket = (INT)(DigitsChainHash(Tail, DigitCount) & (NAME_HASH_SIZE - 1));
       const INT Index = FName::Available.Pop();
@@ -1155,8 +1199,6 @@ __attribute__((noinline)) INT NameTableAdd(const TCHAR* Text, size_t Length, DWO
       const bool Dotted = LastPoolNodeDotted();
       FNameSlot& Slot = *Empty;
       GNameIndexUsed++;
-      QWORD First;
-      memcpy(&First, Text, 8);
       Slot.Hash = Hash;
       Slot.Index = Index;
       Slot.Length = (INT)Length;

@@ -629,6 +629,20 @@ TEST_F(NameTest, RunsOfNumberedNamesOfOneBaseHoldWhatEachNameAloneWould) {
       Added.push_back({T, Name});
     }
   }
+  // A base whose letter case is rewritten while the pool's last text: later
+  // names of the run take its new case.
+  FName("CaseRun_1");
+  FName::UpdateName("CASERUN_1");
+  for (INT i = 2; i < 40; i++) {
+    const std::string T = "CaseRun_" + std::to_string(i);
+    const FName Name(T.c_str());
+    EXPECT_EQ(Text(Name), "CASERUN_" + std::to_string(i));
+    EXPECT_EQ(FName(T.c_str(), NameFindOnly), Name);
+    bool HasDot = true;
+    EXPECT_EQ(FName::FindUndotted(Text(Name).c_str(), Text(Name).size(), &HasDot), Name);
+    EXPECT_FALSE(HasDot);
+    EXPECT_EQ(FName::NameHash[appStrihash(T.c_str()) & (NAME_HASH_SIZE - 1)], Name.GetIndex());
+  }
   // Deleting every other one leaves the rest in their chains and found; then the rest go.
   for (size_t Pass = 0; Pass < 2; Pass++) {
     for (size_t i = Pass; i < Added.size(); i += 2) {
