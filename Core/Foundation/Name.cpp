@@ -1072,9 +1072,10 @@ namespace {
 // place of the run, where the text's slot would go (null without an index).
 FORCEINLINE const FNameSlot* NameIndexProbe(const TCHAR* Text, size_t Length, DWORD Hash, FNameSlot** Empty) {
   FNameSlot* const Slots = GNameIndex.data();
-  *Empty = nullptr;
-  if (!Slots)
+  if (!Slots) {
+    *Empty = nullptr;
     return nullptr;
+  }
   const size_t Mask = GNameIndex.size() - 1;
   size_t i = Hash & Mask;
   for (; Slots[i].Index != INDEX_NONE; i = (i + 1) & Mask)
@@ -1167,16 +1168,15 @@ __attribute__((noinline)) INT NameTableAddAny(const TCHAR* Text, size_t Length, 
 }
 
 // Adds Text (Length characters, its NameIndexHash is Hash), which the table
-// does not hold, as a new entry; returns its index. Kept out of line:
-// look-ups that find their name need none of it. The usual new name goes the
-// short way: 8 to 16 characters ending in a number of at most seven digits,
-// whose base as it stands is the text the pool gave last (names of one kind
-// come in runs), a freed index to take and room in the look-up index. It
-// makes what NameTableAddAny makes, from the text's first and last words;
-// its slot goes to Empty, the first empty place of its run, which the
-// look-up that missed the text has found (null: none found).
-__attribute__((noinline)) INT NameTableAdd(const TCHAR* Text, size_t Length, DWORD Hash, EFindName FindType,
-                                           FNameSlot* Empty) {
+// does not hold, as a new entry; returns its index. Only the short way, which
+// the usual new name goes, is inline in the look-ups; every other text takes
+// NameTableAddAny, out of line. The short way: 8 to 16 characters ending in a
+// number of at most seven digits, whose base as it stands is the text the
+// pool gave last (names of one kind come in runs), a freed index to take and
+// room in the look-up index. It makes what NameTableAddAny makes, from the
+// text's first and last words; its slot goes to Empty, the first empty place
+// of its run, which the look-up that missed the text has found (null: none).
+FORCEINLINE INT NameTableAdd(const TCHAR* Text, size_t Length, DWORD Hash, EFindName FindType, FNameSlot* Empty) {
   BYTE* const Node = GLastPoolNode;
   if (Length - 8 <= SHORT_TEXT - 8 && Node && Empty && FName::Available.Num() &&
       size_t(GNameIndexUsed + 1) * 2 <= GNameIndex.size()) {
