@@ -161,6 +161,8 @@ struct alignas(32) FNameSlot {
 };
 std::vector<FNameSlot> GNameIndex;
 INT GNameIndexUsed = 0;
+// Half the index's slots: the most it holds before it grows.
+INT GNameIndexHalf = 0;
 
 // By name index: the look-up index hash and the chain bucket of the entry the
 // table added there, so that deleting it neither composes nor hashes its text
@@ -420,6 +422,7 @@ void NameIndexAdd(DWORD Hash, INT Index, const TCHAR* Text) { NameIndexAddSlot(M
 __attribute__((noinline)) void NameIndexGrow() {
   std::vector<FNameSlot> Old(GNameIndex.size() < 1024 ? 2048 : GNameIndex.size() * 2, EmptySlot());
   Old.swap(GNameIndex);
+  GNameIndexHalf = INT(GNameIndex.size() / 2);
   // Rehashing keeps the order of equal texts: starting at an empty slot, each
   // run is re-placed front to back.
   size_t Start = 0;
@@ -433,7 +436,7 @@ __attribute__((noinline)) void NameIndexGrow() {
 }
 
 inline void NameIndexMakeRoom() {
-  if (size_t(GNameIndexUsed + 1) * 2 > GNameIndex.size())
+  if (GNameIndexUsed >= GNameIndexHalf)
     NameIndexGrow();
 }
 
@@ -1179,7 +1182,7 @@ __attribute__((noinline)) INT NameTableAddAny(const TCHAR* Text, size_t Length, 
 FORCEINLINE INT NameTableAdd(const TCHAR* Text, size_t Length, DWORD Hash, EFindName FindType, FNameSlot* Empty) {
   BYTE* const Node = GLastPoolNode;
   if (Length - 8 <= SHORT_TEXT - 8 && Node && Empty && FName::Available.Num() &&
-      size_t(GNameIndexUsed + 1) * 2 <= GNameIndex.size()) {
+      GNameIndexUsed < GNameIndexHalf) {
     QWORD First, Tail;
     memcpy(&First, Text, 8);
     memcpy(&Tail, Text + Length - 8, 8);
@@ -1403,6 +1406,7 @@ void FName::StaticExit() {
   std::vector<BYTE>().swap(NoObjectMarks);
   std::vector<FNameHashes>().swap(GNameHashes);
   GNameIndexUsed = 0;
+  GNameIndexHalf = 0;
   Initialized = 0;
   StringHashTableExit();
   appFree(GLongNameBuffer);
