@@ -161,6 +161,29 @@ struct alignas(32) FNameSlot {
 };
 std::vector<FNameSlot> GNameIndex;
 INT GNameIndexUsed = 0;
+// Half the index's slots: the most it holds before it grows.
+INT GNameIndexHalf = 0;
+
+// By name index: the look-up index hash and the chain bucket of the entry the
+// table added there, so that deleting it neither composes nor hashes its text
+// (both hashes ignore letter case, so a case rewrite leaves them valid). A
+// bucket of INDEX_NONE: nothing recorded.
+struct FNameHashes {
+  DWORD IndexHash;
+  INT Bucket;
+};
+std::vector<FNameHashes> GNameHashes;
+
+// Grows the record to hold Index. Out of line: the table rarely grows.
+__attribute__((noinline)) void GrowNameHashes(INT Index) {
+  GNameHashes.resize(size_t(Index) + 1 + GNameHashes.size() / 2, FNameHashes{0, INDEX_NONE});
+}
+
+FORCEINLINE void RecordNameHashes(INT Index, DWORD IndexHash, INT Bucket) {
+  if ((size_t)Index >= GNameHashes.size())
+    GrowNameHashes(Index);
+  GNameHashes[size_t(Index)] = FNameHashes{IndexHash, Bucket};
+}
 
 FNameSlot EmptySlot() {
   FNameSlot Slot{};
@@ -399,6 +422,7 @@ void NameIndexAdd(DWORD Hash, INT Index, const TCHAR* Text) { NameIndexAddSlot(M
 __attribute__((noinline)) void NameIndexGrow() {
   std::vector<FNameSlot> Old(GNameIndex.size() < 1024 ? 2048 : GNameIndex.size() * 2, EmptySlot());
   Old.swap(GNameIndex);
+  GNameIndexHalf = INT(GNameIndex.size() / 2);
   // Rehashing keeps the order of equal texts: starting at an empty slot, each
   // run is re-placed front to back.
   size_t Start = 0;
@@ -412,7 +436,7 @@ __attribute__((noinline)) void NameIndexGrow() {
 }
 
 inline void NameIndexMakeRoom() {
-  if (size_t(GNameIndexUsed + 1) * 2 > GNameIndex.size())
+  if (GNameIndexUsed >= GNameIndexHalf)
     NameIndexGrow();
 }
 
@@ -468,6 +492,11 @@ DWORD FNameEntry::TranslateFlagsToObjectSpace(BYTE NameFlags) {
 // Splitting and composing
 
 namespace {
+// Reads the pool's last text again when Text is it (its letter case rewritten).
+void NotePoolTextRewritten(const TCHAR* Text);
+}  // namespace
+
+namespace {
 
 // SplitNameText for a text whose last eight characters are all digits: one
 // pass back over the run of trailing digits, however long. Out of line: such
@@ -499,27 +528,18 @@ __attribute__((noinline)) UBOOL SplitLongDigitRun(const TCHAR* Text, INT Length,
   return 1;
 }
 
-// FindStringPivotPoint that also gives the number after the pivot (the value
-// appAtoi would read there). Inline: every new name is split. The text's last
-// eight characters are read as one word, and the run of trailing digits, its
-// first digit that is not a zero and its value come from that word at once;
-// a run that fills the word goes on the long way.
-FORCEINLINE UBOOL SplitNameText(const TCHAR* Text, INT Length, INT* Pivot, INT* Number) {
-  if (!Text || Length <= 0)
-    return 0;
-  // The last character in the top byte; a shorter text has zero bytes (not
-  // digits) below its first.
-  QWORD Tail;
-  if (Length >= 8)
-    memcpy(&Tail, Text + Length - 8, 8);
-  else
-    Tail = LoadShort(Text, (size_t)Length) << (8 * (8 - Length));
+// SplitNameText's answer from the text's last eight characters, Tail (the
+// last in the top byte; a text of Length below 8 has zero bytes, not digits,
+// below its first): 1 split (*Pivot and *Number set), 0 not split, -1 a run
+// of digits that fills the word (the long way). The run of trailing digits,
+// its first digit that is not a zero and its value come from the word at once.
+FORCEINLINE int SplitTailWord(QWORD Tail, INT Length, INT* Pivot, INT* Number) {
   // A digit's byte becomes its value; the top bit of each byte of NotDigit
   // marks a byte whose value is not 0 to 9.
   const QWORD Values = Tail ^ 0x3030303030303030ull;
   const QWORD NotDigit = (((Values & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull) | Values) & 0x8080808080808080ull;
   if (__builtin_expect(NotDigit == 0, 0))
-    return SplitLongDigitRun(Text, Length, Pivot, Number);
+    return -1;
   const INT Run = __builtin_clzll(NotDigit) >> 3;
   if (Run == 0 || Run == Length)
     return 0;  // no trailing digit, or digits only
@@ -541,6 +561,24 @@ FORCEINLINE UBOOL SplitNameText(const TCHAR* Text, INT Length, INT* Pivot, INT* 
   *Pivot = P;
   *Number = (INT)Value;
   return 1;
+}
+
+// FindStringPivotPoint that also gives the number after the pivot (the value
+// appAtoi would read there). Inline: every new name is split. The text's last
+// eight characters are read as one word (SplitTailWord); a run of digits that
+// fills the word goes on the long way.
+FORCEINLINE UBOOL SplitNameText(const TCHAR* Text, INT Length, INT* Pivot, INT* Number) {
+  if (!Text || Length <= 0)
+    return 0;
+  QWORD Tail;
+  if (Length >= 8)
+    memcpy(&Tail, Text + Length - 8, 8);
+  else
+    Tail = LoadShort(Text, (size_t)Length) << (8 * (8 - Length));
+  const int Split = SplitTailWord(Tail, Length, Pivot, Number);
+  if (__builtin_expect(Split < 0, 0))
+    return SplitLongDigitRun(Text, Length, Pivot, Number);
+  return (UBOOL)Split;
 }
 
 }  // namespace
@@ -607,6 +645,7 @@ void FNameEntry::UpdateName(const TCHAR* Text) {
   if (BaseLength != appStrlen(BaseText) || appStrnicmp(BaseText, Text, BaseLength) != 0)
     return;
   appMemcpy(BaseText, Text, (size_t)BaseLength);
+  NotePoolTextRewritten(BaseText);
 }
 
 // String pool
@@ -657,6 +696,100 @@ namespace {
 BYTE* GLastPoolNode = nullptr;
 // The appStrnihash of the text that node was asked for: its own text's.
 DWORD GLastPoolHash = 0;
+// Whether that node's text holds a '.': 1 or 0, -1 until asked (a letter
+// case rewrite of the text leaves it as it is).
+signed char GLastPoolDots = -1;
+// GLastPoolHash gone on over k zero characters, for k of 0 to 7 (see
+// DigitsChainHash).
+DWORD GLastPoolShifted[8];
+
+// The first characters of that node's text as the short way compares a base
+// with them, for a length byte of 4 to 15: the first eight (fewer, as
+// LoadShort places them) and, from eight on, the eight ending at that length.
+QWORD GLastPoolFirst = 0, GLastPoolLast = 0;
+
+// Reads GLastPoolFirst and GLastPoolLast from the pool's last node.
+void ReadLastPoolWords() {
+  const size_t Length = PoolNodeLength(GLastPoolNode);
+  const TCHAR* const Text = PoolNodeText(GLastPoolNode);
+  if (Length < 4 || Length > SHORT_TEXT - 1)
+    return;
+  if (Length >= 8) {
+    memcpy(&GLastPoolFirst, Text, 8);
+    memcpy(&GLastPoolLast, Text + Length - 8, 8);
+  } else {
+    GLastPoolFirst = LoadShort(Text, Length);
+  }
+}
+
+FORCEINLINE void SetLastPoolNode(BYTE* Node, DWORD Hash) {
+  GLastPoolNode = Node;
+  GLastPoolHash = Hash;
+  GLastPoolDots = -1;
+  for (INT k = 0; k < 8; k++, Hash = StrihashStep(Hash, 0))
+    GLastPoolShifted[k] = Hash;
+  ReadLastPoolWords();
+}
+
+// Whether the first Length (4 to 15, the pool's last node's length byte)
+// characters of a text of at least eight, whose first eight are First, are
+// those of the pool's last text as they stand (as SameShortText answers).
+FORCEINLINE bool IsLastPoolText(const TCHAR* Text, QWORD First, size_t Length) {
+  if (Length >= 8) {
+    QWORD Last;
+    memcpy(&Last, Text + Length - 8, 8);
+    return First == GLastPoolFirst && Last == GLastPoolLast;
+  }
+  return (First & ((1ull << (8 * Length)) - 1)) == GLastPoolFirst;
+}
+
+void NotePoolTextRewritten(const TCHAR* Text) {
+  if (GLastPoolNode && Text == PoolNodeText(GLastPoolNode))
+    ReadLastPoolWords();
+}
+
+// The chain hash's steps over a number's digits, two digits a look-up. A step
+// is linear in the hash and the character taken together, so the hash after
+// k digits is the base's hash after k zero characters (GLastPoolShifted)
+// combined with the hash from 0 over the digits. Pair p of a word (its bytes
+// 6 - 2p and 7 - 2p, the later character higher) stands 2p characters before
+// the end: row p holds, for each byte pair's 11 * first + second with each
+// byte a digit's value plus one (0: no character), the hash from 0 over the
+// pair's digits followed by 2p zero characters.
+DWORD GDigitPairSteps[4][121];
+
+void InitDigitPairSteps() {
+  // AfterDigit[m][d]: the hash from 0 over digit d then m zero characters.
+  DWORD AfterDigit[8][10];
+  for (INT d = 0; d < 10; d++) {
+    DWORD Hash = StrihashStep(0, BYTE('0' + d));
+    for (INT m = 0; m < 8; m++, Hash = StrihashStep(Hash, 0))
+      AfterDigit[m][d] = Hash;
+  }
+  for (INT p = 0; p < 4; p++)
+    for (INT First = 0; First < 11; First++)
+      for (INT Second = 0; Second < 11; Second++)
+        GDigitPairSteps[p][11 * First + Second] = (First ? AfterDigit[2 * p + 1][First - 1] : 0) ^
+                                                  (Second ? AfterDigit[2 * p][Second - 1] : 0);
+}
+
+// The chain hash of the pool's last text followed by the Count (1 to 7)
+// digits in the top bytes of Tail, as Count steps would give it.
+FORCEINLINE DWORD DigitsChainHash(QWORD Tail, size_t Count) {
+  const QWORD DigitBytes = ~0ull << (8 * (8 - Count));
+  const QWORD Ones = ((Tail ^ 0x3030303030303030ull) & DigitBytes) + (0x0101010101010101ull & DigitBytes);
+  // Each byte 11 * its own plus the next one's: at most 120, no carries.
+  const QWORD Pairs = Ones * 11 + (Ones >> 8);
+  return GLastPoolShifted[Count] ^ GDigitPairSteps[0][(Pairs >> 48) & 0xFF] ^ GDigitPairSteps[1][(Pairs >> 32) & 0xFF] ^
+         GDigitPairSteps[2][(Pairs >> 16) & 0xFF] ^ GDigitPairSteps[3][Pairs & 0xFF];
+}
+
+// Whether the text of the pool's last node holds a '.'.
+FORCEINLINE bool LastPoolNodeDotted() {
+  if (__builtin_expect(GLastPoolDots < 0, 0))
+    GLastPoolDots = memchr(PoolNodeText(GLastPoolNode), '.', PoolNodeLength(GLastPoolNode)) != nullptr;
+  return GLastPoolDots;
+}
 
 // Whether the Length characters at A and at B are equal ignoring letter case,
 // as appStrnicmp answers for texts without a zero among them: eight
@@ -719,8 +852,7 @@ const TCHAR* StringHashTableAddHashed(const TCHAR* Text, INT Length, DWORD Hash)
         SetPoolNodeNext(Node, Head);
         Head = Node;
       }
-      GLastPoolNode = Node;
-      GLastPoolHash = Hash;
+      SetLastPoolNode(Node, Hash);
       return PoolNodeText(Node);
     }
   }
@@ -741,8 +873,7 @@ const TCHAR* StringHashTableAddHashed(const TCHAR* Text, INT Length, DWORD Hash)
   appMemcpy(PoolNodeText(Node), Text, (size_t)Length);
   PoolNodeText(Node)[Length] = 0;
   Head = Node;
-  GLastPoolNode = Node;
-  GLastPoolHash = Hash;
+  SetLastPoolNode(Node, Hash);
   return PoolNodeText(Node);
 }
 
@@ -940,31 +1071,66 @@ void FName::ClearFlags(DWORD ObjectFlags) const {
 namespace {
 
 // The slot of the live entry whose text is the Length characters at Text
-// (Hash is their NameIndexHash), or null.
-FORCEINLINE const FNameSlot* NameIndexFindSlot(const TCHAR* Text, size_t Length, DWORD Hash) {
-  const FNameSlot* const Slots = GNameIndex.data();
-  if (!Slots)
+// (Hash is their NameIndexHash), or null; then *Empty is the first empty
+// place of the run, where the text's slot would go (null without an index).
+FORCEINLINE const FNameSlot* NameIndexProbe(const TCHAR* Text, size_t Length, DWORD Hash, FNameSlot** Empty) {
+  FNameSlot* const Slots = GNameIndex.data();
+  if (!Slots) {
+    *Empty = nullptr;
     return nullptr;
+  }
   const size_t Mask = GNameIndex.size() - 1;
-  for (size_t i = Hash & Mask; Slots[i].Index != INDEX_NONE; i = (i + 1) & Mask)
+  size_t i = Hash & Mask;
+  for (; Slots[i].Index != INDEX_NONE; i = (i + 1) & Mask)
     if (Slots[i].Hash == Hash && SlotTextEquals(Slots[i], Text, Length))
       return &Slots[i];
+  *Empty = &Slots[i];
   return nullptr;
 }
 
-// The live entry whose text is the Length characters at Text (Hash is their
-// NameIndexHash), or INDEX_NONE.
-FORCEINLINE INT NameIndexFind(const TCHAR* Text, size_t Length, DWORD Hash) {
-  const FNameSlot* const Slot = NameIndexFindSlot(Text, Length, Hash);
-  return Slot ? Slot->Index : INDEX_NONE;
+FORCEINLINE const FNameSlot* NameIndexFindSlot(const TCHAR* Text, size_t Length, DWORD Hash) {
+  FNameSlot* Empty;
+  return NameIndexProbe(Text, Length, Hash, &Empty);
 }
 
-// Adds Text (Length characters, its NameIndexHash is Hash), which the table
-// does not hold, as a new entry; returns its index. The entry is the one
-// AllocateNameEntry builds, and the chain bucket and the pool's hash come from
-// one pass over the text. Kept out of line: look-ups that find their name need
-// none of it.
-__attribute__((noinline)) INT NameTableAdd(const TCHAR* Text, size_t Length, DWORD Hash, EFindName FindType) {
+// Starts fetching the first slot of Hash's run.
+FORCEINLINE void NameIndexPrefetch(DWORD Hash) {
+  const FNameSlot* const Slots = GNameIndex.data();
+  if (Slots)
+    __builtin_prefetch(Slots + (Hash & (GNameIndex.size() - 1)));
+}
+
+// The index a new entry takes: the last one freed, else a new slot.
+FORCEINLINE INT TakeNameIndex() { return FName::Available.Num() ? FName::Available.Pop() : FName::Names.Add(1); }
+
+// The flags of a new entry added as FindType asks.
+FORCEINLINE BYTE NewNameFlags(EFindName FindType) {
+  return FindType == NameFindOrAddNative ? FNameEntry::TranslateFlagsToFNameSpace(NAMEFLAG_Native) : 0;
+}
+
+// What a new entry at Index notes beside the table: its hashes for its
+// deletion, and whether its text holds a '.' (only an undotted text, which
+// object look-ups do not take as a path, is marked as naming no object).
+FORCEINLINE void NoteNewName(FNameEntry& Entry, INT Index, DWORD Hash, INT Bucket, bool Dotted) {
+  RecordNameHashes(Index, Hash, Bucket);
+  Entry.Undotted = !Dotted;
+  if ((size_t)Index >= FName::NoObjectMarks.size())
+    FName::NoObjectMarks.resize(size_t(Index) + 1 + FName::NoObjectMarks.size() / 2);
+  FName::NoObjectMarks[size_t(Index)] = !Dotted;
+}
+
+// The chain's hash goes on from the base's over the number's digits, a step
+// each: digits have no case to fold.
+FORCEINLINE INT ChainBucket(DWORD BaseHash, const TCHAR* Digits, size_t Count) {
+  DWORD ChainHash = BaseHash;
+  for (size_t i = 0; i < Count; i++)
+    ChainHash = StrihashStep(ChainHash, (BYTE)Digits[i]);
+  return (INT)(ChainHash & (NAME_HASH_SIZE - 1));
+}
+
+// NameTableAdd for any text. The entry is the one AllocateNameEntry builds,
+// and the chain bucket and the pool's hash come from one pass over the text.
+__attribute__((noinline)) INT NameTableAddAny(const TCHAR* Text, size_t Length, DWORD Hash, EFindName FindType) {
   INT Pivot = 0, Number = -1;
   const UBOOL Split = SplitNameText(Text, (INT)Length, &Pivot, &Number);
   const size_t BaseLength = Split ? (size_t)Pivot : Length;
@@ -975,19 +1141,14 @@ __attribute__((noinline)) INT NameTableAdd(const TCHAR* Text, size_t Length, DWO
   const UBOOL SameBase = GLastPoolNode && (size_t)PoolNodeLength(GLastPoolNode) == BaseLength &&
                          FoldEquals(PoolNodeText(GLastPoolNode), Text, BaseLength, &SameBaseExact);
   const DWORD BaseHash = SameBase ? GLastPoolHash : appStrihashRun(0, Text, BaseLength);
-  // The chain's hash goes on over the number's digits (none when the text is
-  // not split), a step each in place of a call: digits have no case to fold.
-  DWORD ChainHash = BaseHash;
-  for (size_t i = BaseLength; i < Length; i++)
-    ChainHash = StrihashStep(ChainHash, (BYTE)Text[i]);
-  const INT Bucket = (INT)(ChainHash & (NAME_HASH_SIZE - 1));
-  const INT Index = FName::Available.Num() ? FName::Available.Pop() : FName::Names.Add(1);
+  const INT Bucket = ChainBucket(BaseHash, Text + BaseLength, Length - BaseLength);
+  const INT Index = TakeNameIndex();
   FNameEntry& Entry = FName::Names(Index);
   Entry.HashNext = FName::NameHash[Bucket];
   Entry.BaseText = SameBase ? PoolNodeText(GLastPoolNode)
                             : (TCHAR*)StringHashTableAddHashed<true>(Text, (INT)BaseLength, BaseHash);
   Entry.Number = Split ? Number : -1;
-  Entry.Flags = FindType == NameFindOrAddNative ? FNameEntry::TranslateFlagsToFNameSpace(NAMEFLAG_Native) : 0;
+  Entry.Flags = NewNameFlags(FindType);
   FName::NameHash[Bucket] = Index;
   // The slot MakeNameSlot would make: the number's digits are the text's last
   // characters (a split number has no leading zero). A short text whose
@@ -1005,24 +1166,68 @@ __attribute__((noinline)) INT NameTableAdd(const TCHAR* Text, size_t Length, DWO
     SetShortNameSlot(Slot, Hash, Index, Text, Length, DigitCount);
   else
     Slot = NameSlotOf(Hash, Index, Entry.BaseText, PooledLength, Text + BaseLength, DigitCount);
-  Entry.Undotted = !Slot.Dotted;
-  if ((size_t)Index >= FName::NoObjectMarks.size())
-    FName::NoObjectMarks.resize(size_t(Index) + 1 + FName::NoObjectMarks.size() / 2);
-  // A text with a '.' is looked up as a path: only an undotted one is marked.
-  FName::NoObjectMarks[size_t(Index)] = !Slot.Dotted;
+  NoteNewName(Entry, Index, Hash, Bucket, Slot.Dotted);
   return Index;
+}
+
+// Adds Text (Length characters, its NameIndexHash is Hash), which the table
+// does not hold, as a new entry; returns its index. Only the short way, which
+// the usual new name goes, is inline in the look-ups; every other text takes
+// NameTableAddAny, out of line. The short way: 8 to 16 characters ending in a
+// number of at most seven digits, whose base as it stands is the text the
+// pool gave last (names of one kind come in runs), a freed index to take and
+// room in the look-up index. It makes what NameTableAddAny makes, from the
+// text's first and last words; its slot goes to Empty, the first empty place
+// of its run, which the look-up that missed the text has found (null: none).
+FORCEINLINE INT NameTableAdd(const TCHAR* Text, size_t Length, DWORD Hash, EFindName FindType, FNameSlot* Empty) {
+  BYTE* const Node = GLastPoolNode;
+  if (Length - 8 <= SHORT_TEXT - 8 && Node && Empty && FName::Available.Num() &&
+      GNameIndexUsed < GNameIndexHalf) {
+    QWORD First, Tail;
+    memcpy(&First, Text, 8);
+    memcpy(&Tail, Text + Length - 8, 8);
+    INT Pivot, Number;
+    if (SplitTailWord(Tail, (INT)Length, &Pivot, &Number) > 0 && PoolNodeLength(Node) == Pivot &&
+        IsLastPoolText(Text, First, (size_t)Pivot)) {
+      const size_t DigitCount = Length - (size_t)Pivot;
+      const INT Bucket = (INT)(DigitsChainHash(Tail, DigitCount) & (NAME_HASH_SIZE - 1));
+      const INT Index = FName::Available.Pop();
+      FNameEntry& Entry = FName::Names(Index);
+      Entry.HashNext = FName::NameHash[Bucket];
+      Entry.BaseText = PoolNodeText(Node);
+      Entry.Number = Number;
+      Entry.Flags = NewNameFlags(FindType);
+      FName::NameHash[Bucket] = Index;
+      // The digits hold no '.': the base answers for the whole text.
+      const bool Dotted = LastPoolNodeDotted();
+      FNameSlot& Slot = *Empty;
+      GNameIndexUsed++;
+      Slot.Hash = Hash;
+      Slot.Index = Index;
+      Slot.Length = (INT)Length;
+      Slot.DigitCount = (BYTE)DigitCount;
+      Slot.Dotted = Dotted;
+      // The words ShortWords gives: the last one is Tail's top Length - 8 characters.
+      Slot.Words[0] = First;
+      Slot.Words[1] = Length > 8 ? Tail >> (8 * (SHORT_TEXT - Length)) : 0;
+      NoteNewName(Entry, Index, Hash, Bucket, Dotted);
+      return Index;
+    }
+  }
+  return NameTableAddAny(Text, Length, Hash, FindType);
 }
 
 }  // namespace
 
 FORCEINLINE void FName::ConstructHashed(const TCHAR* Text, size_t Length, DWORD Hash, EFindName FindType) {
-  const INT Found = NameIndexFind(Text, Length, Hash);
-  if (Found != INDEX_NONE) {
+  FNameSlot* Empty;
+  const FNameSlot* const Found = NameIndexProbe(Text, Length, Hash, &Empty);
+  if (Found) {
     if (FindType == NameFindOrAddNative)
-      Names(Found).Flags |= FNameEntry::TranslateFlagsToFNameSpace(NAMEFLAG_Native);
-    Index = Found;
+      Names(Found->Index).Flags |= FNameEntry::TranslateFlagsToFNameSpace(NAMEFLAG_Native);
+    Index = Found->Index;
   } else if (FindType != NameFindOnly) {
-    Index = NameTableAdd(Text, Length, Hash, FindType);
+    Index = NameTableAdd(Text, Length, Hash, FindType, Empty);
   }
 }
 
@@ -1089,21 +1294,32 @@ void FName::LookupMany(const TCHAR* const* Texts, const INT* Lengths, INT Count,
       Out[i].Index = NAME_None;
     return;
   }
-  std::vector<std::pair<size_t, DWORD>> Keys(size_t(Count > 0 ? Count : 0));
-  for (INT i = 0; i < Count; i++) {
+  // A text's length and look-up hash, made AHEAD texts before its look-up
+  // and kept in a ring until then.
+  struct FKey {
+    size_t Length;
+    DWORD Hash;
+  };
+  auto KeyOf = [Texts, Lengths](INT i) -> FKey {
     const TCHAR* Text = Texts[i];
     const size_t Length = !Text ? 0 : Lengths ? size_t(Lengths[i] > 0 ? Lengths[i] : 0) : strlen(Text);
-    Keys[size_t(i)] = {Length, Length ? NameIndexHash(Text, Length) : 0};
-    if (i < AHEAD && !GNameIndex.empty())
-      __builtin_prefetch(&GNameIndex[Keys[size_t(i)].second & (GNameIndex.size() - 1)]);
+    return FKey{Length, Length ? NameIndexHash(Text, Length) : 0};
+  };
+  FKey Ring[AHEAD];
+  for (INT i = 0; i < AHEAD && i < Count; i++) {
+    Ring[i] = KeyOf(i);
+    NameIndexPrefetch(Ring[i].Hash);
   }
   for (INT i = 0; i < Count; i++) {
-    if (i + AHEAD < Count && !GNameIndex.empty())
-      __builtin_prefetch(&GNameIndex[Keys[size_t(i + AHEAD)].second & (GNameIndex.size() - 1)]);
+    const FKey Key = Ring[i % AHEAD];
+    if (i + AHEAD < Count) {
+      Ring[i % AHEAD] = KeyOf(i + AHEAD);
+      NameIndexPrefetch(Ring[i % AHEAD].Hash);
+    }
     FName& Name = Out[i];
     Name.Index = NAME_None;
-    if (Keys[size_t(i)].first)
-      Name.ConstructHashed(Texts[i], Keys[size_t(i)].first, Keys[size_t(i)].second, FindType);
+    if (Key.Length)
+      Name.ConstructHashed(Texts[i], Key.Length, Key.Hash, FindType);
   }
 }
 
@@ -1115,17 +1331,26 @@ void FName::Hardcode(INT Index, FNameEntry Entry) {
   Entry.HashNext = NameHash[Bucket];
   Names(Index) = Entry;
   NameHash[Bucket] = Index;
-  if (Text)
-    NameIndexAdd(NameIndexHash(Text), Index, Text);
+  if (Text) {
+    const DWORD Hash = NameIndexHash(Text);
+    NameIndexAdd(Hash, Index, Text);
+    RecordNameHashes(Index, Hash, Bucket);
+  }
 }
 
 void FName::DeleteEntry(INT Index) {
   if (!IsValid(Index))
     return;
   FNameEntry& Entry = Names(Index);
-  const TCHAR* Text = Entry.Name();
-  NameIndexRemove(NameIndexHash(Text), Index);
-  INT& Head = NameHash[BucketOfText(Text)];
+  // The hashes recorded at the entry's addition; an entry without them has
+  // its text composed and hashed.
+  FNameHashes Hashes = (size_t)Index < GNameHashes.size() ? GNameHashes[size_t(Index)] : FNameHashes{0, INDEX_NONE};
+  if (Hashes.Bucket == INDEX_NONE) {
+    const TCHAR* Text = Entry.Name();
+    Hashes = FNameHashes{NameIndexHash(Text), BucketOfText(Text)};
+  }
+  NameIndexRemove(Hashes.IndexHash, Index);
+  INT& Head = NameHash[Hashes.Bucket];
   if (Head == Index) {
     Head = Entry.HashNext;
   } else {
@@ -1162,6 +1387,7 @@ void FName::StaticInit() {
   if (Initialized)
     return;
   Initialized = 1;
+  InitDigitPairSteps();
   StringHashTableInit();
   for (INT& Head : NameHash)
     Head = INDEX_NONE;
@@ -1178,7 +1404,9 @@ void FName::StaticExit() {
   Available.Empty();
   std::vector<FNameSlot>().swap(GNameIndex);
   std::vector<BYTE>().swap(NoObjectMarks);
+  std::vector<FNameHashes>().swap(GNameHashes);
   GNameIndexUsed = 0;
+  GNameIndexHalf = 0;
   Initialized = 0;
   StringHashTableExit();
   appFree(GLongNameBuffer);

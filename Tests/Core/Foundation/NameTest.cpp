@@ -579,6 +579,84 @@ TEST_F(NameTest, NewNamesHoldTheEntryAllocateNameEntryBuilds) {
   EXPECT_FALSE(FName("PlainNew_3").GetFlags() & NAMEFLAG_Native);
 }
 
+// Whether Index is a member of the chain of the bucket appStrihash gives Text.
+bool InItsChain(const std::string& Text, INT Index) {
+  for (INT i = FName::NameHash[appStrihash(Text.c_str()) & (NAME_HASH_SIZE - 1)]; i != INDEX_NONE; i = FName::Names(i).HashNext)
+    if (i == Index)
+      return true;
+  return false;
+}
+
+TEST_F(NameTest, RunsOfNumberedNamesOfOneBaseHoldWhatEachNameAloneWould) {
+  // Freed indices to take, as after a collection.
+  std::vector<INT> Freed;
+  for (INT i = 0; i < 400; i++)
+    Freed.push_back(NewName("Freed_", i).GetIndex());
+  for (INT Index : Freed)
+    FName::DeleteEntry(Index);
+  std::vector<std::pair<std::string, FName>> Added;
+  for (const std::string Base : {"Abcd", "Run_", "Dot.Base_", "Longer_Base_15_", "Zero0", "Abcdefgh"}) {
+    // The pool's last text is the base, as a run of one kind leaves it.
+    FName((Base + "1").c_str());
+    for (const char* Digits : {"1", "9", "10", "42", "100", "909", "1234", "9999", "10000", "54321", "102030", "999999",
+                               "1000000", "9876543", "007", "0120", "5000", "12345678"}) {
+      const std::string T = Base + Digits;
+      if (T.size() > 18)
+        continue;
+      SCOPED_TRACE(T);
+      const EFindName Mode = T.size() % 3 ? NameFindOrAdd : NameFindOrAddNative;
+      const FName Name(T.c_str(), Mode);
+      const FNameEntry* Entry = FName::GetEntry(Name.GetIndex());
+      ASSERT_NE(Entry, nullptr);
+      const FNameEntry Built = AllocateNameEntry(T.c_str(), 0, Mode == NameFindOrAddNative ? NAMEFLAG_Native : 0, 0);
+      EXPECT_EQ(Entry->Number, Built.Number);
+      EXPECT_EQ(Entry->BaseText, Built.BaseText);
+      EXPECT_EQ(Entry->Flags, Built.Flags);
+      EXPECT_EQ(Text(Name), T);
+      EXPECT_EQ(FName::NameHash[appStrihash(T.c_str()) & (NAME_HASH_SIZE - 1)], Name.GetIndex());
+      const bool Dotted = T.find('.') != std::string::npos;
+      EXPECT_EQ(Entry->Undotted, !Dotted);
+      EXPECT_EQ(FName::NamesNoObject(Name.GetIndex()), !Dotted);
+      std::string Upper = T;
+      for (char& C : Upper)
+        C = (char)toupper((unsigned char)C);
+      for (const std::string& Asked : {T, Upper}) {
+        EXPECT_EQ(FName(Asked.c_str(), NameFindOnly), Name);
+        bool HasDot = false;
+        EXPECT_EQ(FName::FindUndotted(Asked.c_str(), Asked.size(), &HasDot), Dotted ? FName(NAME_None) : Name);
+        EXPECT_EQ(HasDot, Dotted);
+      }
+      Added.push_back({T, Name});
+    }
+  }
+  // A base whose letter case is rewritten while the pool's last text: later
+  // names of the run take its new case.
+  FName("CaseRun_1");
+  FName::UpdateName("CASERUN_1");
+  for (INT i = 2; i < 40; i++) {
+    const std::string T = "CaseRun_" + std::to_string(i);
+    const FName Name(T.c_str());
+    EXPECT_EQ(Text(Name), "CASERUN_" + std::to_string(i));
+    EXPECT_EQ(FName(T.c_str(), NameFindOnly), Name);
+    bool HasDot = true;
+    EXPECT_EQ(FName::FindUndotted(Text(Name).c_str(), Text(Name).size(), &HasDot), Name);
+    EXPECT_FALSE(HasDot);
+    EXPECT_EQ(FName::NameHash[appStrihash(T.c_str()) & (NAME_HASH_SIZE - 1)], Name.GetIndex());
+  }
+  // Deleting every other one leaves the rest in their chains and found; then the rest go.
+  for (size_t Pass = 0; Pass < 2; Pass++) {
+    for (size_t i = Pass; i < Added.size(); i += 2) {
+      FName::DeleteEntry(Added[i].second.GetIndex());
+      EXPECT_EQ(FName(Added[i].first.c_str(), NameFindOnly), FName(NAME_None)) << Added[i].first;
+      EXPECT_FALSE(InItsChain(Added[i].first, Added[i].second.GetIndex())) << Added[i].first;
+    }
+    for (size_t i = 1; Pass == 0 && i < Added.size(); i += 2) {
+      EXPECT_EQ(FName(Added[i].first.c_str(), NameFindOnly), Added[i].second) << Added[i].first;
+      EXPECT_TRUE(InItsChain(Added[i].first, Added[i].second.GetIndex())) << Added[i].first;
+    }
+  }
+}
+
 TEST_F(NameTest, NewShortNamesTellTheirDotWhereverItStands) {
   // Every length up to past the short texts' 16 characters, with a '.' at
   // each place or none, with a number or without, and with a base the pool
