@@ -672,6 +672,12 @@ BYTE* PoolNodeNext(const BYTE* Node) {
 void SetPoolNodeNext(BYTE* Node, BYTE* Next) { appMemcpy(Node, &Next, sizeof(Next)); }
 BYTE PoolNodeLength(const BYTE* Node) { return Node[sizeof(BYTE*)]; }
 TCHAR* PoolNodeText(BYTE* Node) { return (TCHAR*)(Node + POOL_NODE_HEADER); }
+// Whether a node's text is Length characters long. The length byte holds the
+// length modulo 256: a longer text whose byte matches ends later than Length,
+// so the character at Length is inside it and not its terminator.
+bool PoolNodeHasLength(BYTE* Node, size_t Length) {
+  return PoolNodeLength(Node) == Length && PoolNodeText(Node)[Length] == 0;
+}
 bool IsInPoolBlock(const BYTE* Node) {
   return StringHashBlockPtr && Node >= StringHashBlockPtr && Node < StringHashBlockPtr + NAME_STRING_POOL_BYTES;
 }
@@ -714,6 +720,11 @@ void ReadLastPoolWords() {
   const TCHAR* const Text = PoolNodeText(GLastPoolNode);
   if (Length < 4 || Length > SHORT_TEXT - 1)
     return;
+  if (Text[Length] != 0) {
+    // A text of 256 characters or more: no base matches words of zeros.
+    GLastPoolFirst = GLastPoolLast = 0;
+    return;
+  }
   if (Length >= 8) {
     memcpy(&GLastPoolFirst, Text, 8);
     memcpy(&GLastPoolLast, Text + Length - 8, 8);
@@ -831,7 +842,7 @@ FORCEINLINE bool FoldEquals(const TCHAR* A, const TCHAR* B, size_t Length) {
 // node that matches, whose text is at least as long).
 template <bool Plain>
 FORCEINLINE bool PoolNodeMatches(BYTE* Node, const TCHAR* Text, INT Length) {
-  if (PoolNodeLength(Node) != Length)
+  if (Length < 0 || !PoolNodeHasLength(Node, (size_t)Length))
     return false;
   return Plain ? FoldEquals(PoolNodeText(Node), Text, (size_t)Length)
                : appStrnicmp(PoolNodeText(Node), Text, Length) == 0;
@@ -1138,7 +1149,7 @@ __attribute__((noinline)) INT NameTableAddAny(const TCHAR* Text, size_t Length, 
   // hash at hand.
   // Whether it is the text's base as it stands comes from the same compare.
   bool SameBaseExact = false;
-  const UBOOL SameBase = GLastPoolNode && (size_t)PoolNodeLength(GLastPoolNode) == BaseLength &&
+  const UBOOL SameBase = GLastPoolNode && PoolNodeHasLength(GLastPoolNode, BaseLength) &&
                          FoldEquals(PoolNodeText(GLastPoolNode), Text, BaseLength, &SameBaseExact);
   const DWORD BaseHash = SameBase ? GLastPoolHash : appStrihashRun(0, Text, BaseLength);
   const INT Bucket = ChainBucket(BaseHash, Text + BaseLength, Length - BaseLength);

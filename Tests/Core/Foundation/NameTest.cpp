@@ -532,6 +532,27 @@ TEST_F(NameTest, PoolMatchesIgnoringCaseAndNeverSharesLongTexts) {
   EXPECT_EQ(appStrnihash("Hi", 10), appStrihash("HI"));
 }
 
+// The pool keeps a text's length modulo 256: a text of 260 characters must not
+// answer for its first four, whichever way the four are asked for next.
+TEST_F(NameTest, ATextOf256OrMoreCharactersNeverAnswersForItsStart) {
+  const std::string Long = "Abcd" + std::string(256, 'x');
+  EXPECT_EQ(std::string(StringHashTableAdd(Long.c_str(), (INT)Long.size())), Long);
+  EXPECT_STREQ(StringHashTableAdd("Abcd", 4), "Abcd");
+  // Freed indices, so that a new numbered name may take the short way.
+  for (INT i = 0; i < 4; i++)
+    FName::DeleteEntry(NewName("Freed_Before_Abcd_", i).GetIndex());
+  for (const char* Asked : {"Abcd", "Abcd7", "Abcd1234"}) {
+    SCOPED_TRACE(Asked);
+    // The long text is the one the pool gave last.
+    StringHashTableAdd(Long.c_str(), (INT)Long.size());
+    const FName Name(Asked);
+    EXPECT_EQ(Text(Name), Asked);
+    EXPECT_EQ(strlen(FName::GetEntry(Name.GetIndex())->BaseText), 4u);
+    EXPECT_EQ(FName(Asked, NameFindOnly), Name);
+  }
+  EXPECT_EQ(Text(FName(Long.c_str())), Long);
+}
+
 TEST_F(NameTest, NewNamesHoldTheEntryAllocateNameEntryBuilds) {
   const std::string Long63 = "N" + std::string(60, 'x') + "12";
   const std::string Long300 = std::string(298, 'y') + "45";
