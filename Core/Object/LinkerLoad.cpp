@@ -871,11 +871,17 @@ FORCEINLINE UObject* ULinkerLoad::MakeExport(INT Index) {
     return RefuseExport(Index, Export,
                         FString::Printf("is a %s: a file from flash memory may not bring code", LoadClass->GetName()));
 
-  UObject* Outer = Export.PackageIndex ? IndexToObject(Export.PackageIndex) : LinkerRoot;
-  if (Index >= ExportMap.Num())
-    return nullptr;
-  if (ExportMap(Index).Object)
-    return ExportMap(Index).Object;
+  // Making the outer, or the class's load above, may have made this export
+  // (or dropped the maps): checked again only when either ran.
+  UObject* Outer = LinkerRoot;
+  if (Export.PackageIndex || Loaded) {
+    if (Export.PackageIndex)
+      Outer = IndexToObject(Export.PackageIndex);
+    if (Index >= ExportMap.Num())
+      return nullptr;
+    if (ExportMap(Index).Object)
+      return ExportMap(Index).Object;
+  }
   if (!Outer)
     return nullptr;
 
