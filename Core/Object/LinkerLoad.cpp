@@ -817,7 +817,7 @@ UObject* ULinkerLoad::CreateExport(INT Index) {
 
 FORCEINLINE UObject* ULinkerLoad::MakeExport(INT Index) {
   // The class: the class of classes, or an object that must be a class.
-  UClass* LoadClass = UClass::StaticClass();
+  UClass* LoadClass;
   // Whether a load ran since CreateExport checked the maps and the refusal:
   // only a load can drop the maps or refuse the file.
   bool Loaded = false;
@@ -837,6 +837,8 @@ FORCEINLINE UObject* ULinkerLoad::MakeExport(INT Index) {
       return nullptr;
     }
     LoadClass = (UClass*)ClassObject;
+  } else {
+    LoadClass = UClass::StaticClass();
   }
   if (Loaded && Index >= ExportMap.Num())
     return nullptr;
