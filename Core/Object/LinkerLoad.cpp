@@ -868,7 +868,7 @@ UObject* ULinkerLoad::CreateExport(INT Index) {
 
 FORCEINLINE UObject* ULinkerLoad::MakeExport(INT Index) {
   // The class: the class of classes, or an object that must be a class.
-  UClass* LoadClass = UClass::StaticClass();
+  UClass* LoadClass;
   // Whether a load ran since CreateExport checked the maps and the refusal:
   // only a load can drop the maps or refuse the file.
   bool Loaded = false;
@@ -888,6 +888,8 @@ FORCEINLINE UObject* ULinkerLoad::MakeExport(INT Index) {
       return nullptr;
     }
     LoadClass = (UClass*)ClassObject;
+  } else {
+    LoadClass = UClass::StaticClass();
   }
   if (Loaded && Index >= ExportMap.Num())
     return nullptr;
@@ -907,56 +909,64 @@ FORCEINLINE UObject* ULinkerLoad::MakeExport(INT Index) {
       return nullptr;
   }
 
-  const FObjectExport Export = ExportMap(Index);
-  // Captures nothing of the export: a capture by reference would keep the
-  // index and the entry's copy in memory for every export, refused or not.
+  // The entry's fields are read in place where they are used, not copied: the
+  // index is checked again after every step that could load. The refusal
+  // captures nothing: a capture would keep the index in memory for every export.
   auto RefuseExport = [this](INT At, const FObjectExport& Refused, const FString& Why) -> UObject* {
     Refuse(FString::Printf("export %i (%s) %s", At, *Refused.ObjectName, *Why));
     return nullptr;
   };
   if (LoadClass->GetPropertiesSize() < (INT)sizeof(UObject))
-    return RefuseExport(Index, Export,
+    return RefuseExport(Index, ExportMap(Index),
                         FString::Printf("has the class %s, whose objects would be smaller than an object's header",
                                         LoadClass->GetName()));
   if (bFromFlash && LoadClass->IsChildOf(UStruct::StaticClass()))
-    return RefuseExport(Index, Export,
+    return RefuseExport(Index, ExportMap(Index),
                         FString::Printf("is a %s: a file from flash memory may not bring code", LoadClass->GetName()));
 
-  UObject* Outer = Export.PackageIndex ? IndexToObject(Export.PackageIndex) : LinkerRoot;
-  if (Index >= ExportMap.Num())
-    return nullptr;
-  if (ExportMap(Index).Object)
-    return ExportMap(Index).Object;
+  // Making the outer, or the class's load above, may have made this export
+  // (or dropped the maps): checked again only when either ran.
+  UObject* Outer = LinkerRoot;
+  const INT PackageIndex = ExportMap(Index).PackageIndex;
+  if (PackageIndex || Loaded) {
+    if (PackageIndex)
+      Outer = IndexToObject(PackageIndex);
+    if (Index >= ExportMap.Num())
+      return nullptr;
+    if (ExportMap(Index).Object)
+      return ExportMap(Index).Object;
+  }
   if (!Outer)
     return nullptr;
 
   // What the allocator would report as fatal is refused here: a damaged file
   // never stops the program.
   if (LoadClass->ClassFlags & CLASS_Abstract)
-    return RefuseExport(Index, Export, FString::Printf("has the abstract class %s", LoadClass->GetName()));
+    return RefuseExport(Index, ExportMap(Index), FString::Printf("has the abstract class %s", LoadClass->GetName()));
   if (LoadClass->WithinClass && !Outer->GetClass()->IsChildOf(LoadClass->WithinClass))
-    return RefuseExport(Index, Export,
+    return RefuseExport(Index, ExportMap(Index),
                         FString::Printf("of class %s cannot live in %s", LoadClass->GetName(), *Outer->GetFullName()));
   // An export replaces an object of its name only when no loader holds that
   // object: two live exports never share one object. When there is none, the
   // allocator is told so and does not look again.
+  const FName ObjectName = ExportMap(Index).ObjectName;
   UBOOL Unfound = 0;
-  if (Export.ObjectName != NAME_None && Export.ObjectName != NAME_Transient) {
+  if (ObjectName != NAME_None && ObjectName != NAME_Transient) {
     // A name no object has been hashed under (as a rule one this load added)
     // finds nothing: answered here without the look-up's call.
-    UObject* Existing = FName::NamesNoObject(Export.ObjectName.GetIndex())
+    UObject* Existing = FName::NamesNoObject(ObjectName.GetIndex())
                             ? nullptr
-                            : StaticFindObject(LoadClass, Outer, Export.ObjectName);
+                            : StaticFindObject(LoadClass, Outer, ObjectName);
     if (Existing && Existing->GetLinker())
-      return RefuseExport(Index, Export,
+      return RefuseExport(Index, ExportMap(Index),
                           FString::Printf("would replace %s, which %s holds", *Existing->GetFullName(),
                                           Existing->GetLinker() == this ? "another export" : "another package"));
     Unfound = !Existing;
   }
 
-  const DWORD Flags = (Export.ObjectFlags & RF_LoadFileFlags) | RF_NeedLoad | RF_NeedPostLoad;
-  UObject* Object = Unfound ? StaticConstructUnfoundObject(LoadClass, Outer, Export.ObjectName, Flags, GWarn)
-                            : StaticConstructObject(LoadClass, Outer, Export.ObjectName, Flags, nullptr, GWarn, nullptr);
+  const DWORD Flags = (ExportMap(Index).ObjectFlags & RF_LoadFileFlags) | RF_NeedLoad | RF_NeedPostLoad;
+  UObject* Object = Unfound ? StaticConstructUnfoundObject(LoadClass, Outer, ObjectName, Flags, GWarn)
+                            : StaticConstructObject(LoadClass, Outer, ObjectName, Flags, nullptr, GWarn, nullptr);
   if (!Object || Index >= ExportMap.Num())
     return nullptr;
   GLoadProgress++;
@@ -967,8 +977,9 @@ FORCEINLINE UObject* ULinkerLoad::MakeExport(INT Index) {
   Object->SetLinker(this, Index);
   GObjLoaded(GObjLoaded.Add(1, SLACK_Geometric)) = Object;  // one store growth per many objects, not per four
 
-  if (Export.SuperIndex != 0 && Object->IsA(UStruct::StaticClass())) {
-    UObject* Super = IndexToObject(Export.SuperIndex);
+  const INT SuperIndex = ExportMap(Index).SuperIndex;
+  if (SuperIndex != 0 && Object->IsA(UStruct::StaticClass())) {
+    UObject* Super = IndexToObject(SuperIndex);
     if (Super && Super != Object && Super->IsA(UStruct::StaticClass()))
       ((UStruct*)Object)->Super = (UStruct*)Super;
   }
