@@ -65,9 +65,11 @@ public:
   const void* GetData() const { return Data; }
   INT Num() const { return ArrayNum; }
   INT ArrayMaxForMemoryTracking() const { return ArrayMax; }
-  // Reports the memory in use and allocated; a counting archive (neither
-  // loading nor saving) also gets the array header.
+  // Reports the memory in use and allocated to an archive that counts; a
+  // counting archive neither loading nor saving also gets the array header.
   void CountBytes(FArchive& Ar, INT ElementSize) const {
+    if (!Ar.ArCountsBytes)
+      return;
     const SIZE_T Header = (Ar.IsLoading() || Ar.IsSaving()) ? 0 : sizeof(FArrayBase);
     Ar.CountBytes((SIZE_T)ArrayNum * ElementSize + Header, (SIZE_T)ArrayMax * ElementSize + Header);
   }

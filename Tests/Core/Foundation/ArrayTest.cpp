@@ -753,7 +753,10 @@ TEST(ArrayArchiveTest, CountingArchivesSeeTheStoreAndHeader) {
   // Saving and loading archives report the elements alone.
   struct FSaveCounter : FArchive {
     SIZE_T Num = 0, Max = 0;
-    FSaveCounter() { ArIsSaving = 1; }
+    FSaveCounter() {
+      ArIsSaving = 1;
+      ArCountsBytes = 1;
+    }
     void CountBytes(SIZE_T InNum, SIZE_T InMax) override {
       Num += InNum;
       Max += InMax;
@@ -762,6 +765,15 @@ TEST(ArrayArchiveTest, CountingArchivesSeeTheStoreAndHeader) {
   Saver << Array;
   EXPECT_EQ(Saver.Num, 12u);
   EXPECT_EQ(Saver.Max, 128u);
+
+  // An archive that does not say it counts is not asked to.
+  struct FUnflaggedSaver : FArchive {
+    INT Calls = 0;
+    FUnflaggedSaver() { ArIsSaving = 1; }
+    void CountBytes(SIZE_T, SIZE_T) override { Calls++; }
+  } Unflagged;
+  Unflagged << Array;
+  EXPECT_EQ(Unflagged.Calls, 0);
 }
 
 
@@ -771,7 +783,10 @@ TEST(ArrayArchiveTest, CountingArchivesSeeTheStoreAndHeader) {
 struct FCallRecorder : FArchive {
   std::vector<std::string> Calls;
   std::vector<UObject**> Refs;
-  explicit FCallRecorder(UBOOL OnlyReferences) { ArTakesOnlyReferences = OnlyReferences; }
+  explicit FCallRecorder(UBOOL OnlyReferences) {
+    ArTakesOnlyReferences = OnlyReferences;
+    ArCountsBytes = 1;
+  }
   void Serialize(void*, INT Length) override { Calls.push_back("bytes " + std::to_string(Length)); }
   void CountBytes(SIZE_T InNum, SIZE_T) override { Calls.push_back("count " + std::to_string(InNum)); }
   FArchive& operator<<(UObject*& Ref) override {
