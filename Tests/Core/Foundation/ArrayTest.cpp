@@ -860,3 +860,28 @@ TEST(ArrayArchiveTest, ArchivesKeepingOnlyReferencesAreGivenTheElementsAlone) {
   }
 }
 } // namespace
+
+TEST(ArrayTest, TakeElementsMovesTheStoreToAWiderArray) {
+  TArray<QWORD> Narrow;
+  for (QWORD i = 0; i < 40; i++)
+    Narrow.AddItem(i * 3);
+  const void* Store = Narrow.GetData();
+  const INT Max = Narrow.ArrayMaxForMemoryTracking();
+  TArray<QWORD, INT, 2147483616> Wide;
+  Wide.TakeElements(Narrow);
+  EXPECT_EQ(Wide.GetData(), Store);
+  EXPECT_EQ(Wide.Num(), 40);
+  EXPECT_EQ(Wide.ArrayMaxForMemoryTracking(), Max);
+  for (INT i = 0; i < 40; i++)
+    EXPECT_EQ(Wide(i), QWORD(i) * 3);
+  EXPECT_EQ(Narrow.GetData(), nullptr);
+  EXPECT_EQ(Narrow.Num(), 0);
+  EXPECT_EQ(Narrow.ArrayMaxForMemoryTracking(), 0);
+  // Both go on as usual: the wide one grows past the taken store, the
+  // narrow one takes a new store.
+  for (QWORD i = 40; i < 200; i++)
+    Wide.AddItem(i * 3);
+  EXPECT_EQ(Wide(199), QWORD(597));
+  Narrow.AddItem(7);
+  EXPECT_EQ(Narrow(0), QWORD(7));
+}
