@@ -148,6 +148,11 @@ public:
   // to it (its Serialize, CountBytes and windows keep nothing): a serializer
   // may pass it those alone and leave out the counts, numbers and byte counts.
   UBOOL ArTakesOnlyReferences = 0;
+  // Set by an archive whose CountBytes does something: the array serializer
+  // calls CountBytes only when it is set, so loading and saving archives,
+  // which count nothing, pay no call per array. An archive overriding
+  // CountBytes sets it in its constructor.
+  UBOOL ArCountsBytes = 0;
   INT ArMaxSerializeSize = 0;  // largest string length accepted on load; 0 = no limit
   INT ArStopper = INDEX_NONE;
   // The write window of a saving archive that gathers its bytes in memory:
@@ -190,7 +195,7 @@ class FArchiveCountMem : public FArchive {
 public:
   // Given an object, serializes it into the counter at once (objects come with
   // the object system, which calls the constructor through its own overload).
-  FArchiveCountMem() = default;
+  FArchiveCountMem() { ArCountsBytes = 1; }
   void CountBytes(SIZE_T InNum, SIZE_T InMax) override {
     Num += DWORD(InNum);
     Max += DWORD(InMax);

@@ -65,9 +65,11 @@ public:
   const void* GetData() const { return Data; }
   INT Num() const { return ArrayNum; }
   INT ArrayMaxForMemoryTracking() const { return ArrayMax; }
-  // Reports the memory in use and allocated; a counting archive (neither
-  // loading nor saving) also gets the array header.
+  // Reports the memory in use and allocated to an archive that counts; a
+  // counting archive neither loading nor saving also gets the array header.
   void CountBytes(FArchive& Ar, INT ElementSize) const {
+    if (!Ar.ArCountsBytes)
+      return;
     const SIZE_T Header = (Ar.IsLoading() || Ar.IsSaving()) ? 0 : sizeof(FArrayBase);
     Ar.CountBytes((SIZE_T)ArrayNum * ElementSize + Header, (SIZE_T)ArrayMax * ElementSize + Header);
   }
@@ -148,6 +150,20 @@ public:
       Realloc(ElementSize);
     }
   }
+  // Takes Other's elements with its store, no byte copied, when this array has
+  // no store of its own; Other is left empty with none. Both widths allocate
+  // from GMalloc, so the store may pass from one width to a wider one.
+  template <class OtherIndex, INT OtherLimit>
+  void TakeStore(FArrayBase<OtherIndex, OtherLimit>& Other) {
+    static_assert(OtherLimit <= MaxElements, "the store must fit this width");
+    if (Data)
+      appContainerFatal("an array taking a store already has one");
+    Data = Other.Data;
+    ArrayNum = (TIndex)Other.ArrayNum;
+    ArrayMax = (TIndex)Other.ArrayMax;
+    Other.Data = nullptr;
+    Other.ArrayNum = Other.ArrayMax = 0;
+  }
   // Reallocates the store to ArrayMax elements. The int width first raises the
   // capacity of 1-, 2- and 4-byte elements to a multiple of 32 bytes.
   void Realloc(INT ElementSize) {
@@ -213,6 +229,9 @@ protected:
     ArrayMax = (TIndex)NewMax;
     Realloc(ElementSize);
   }
+
+  template <class, INT>
+  friend class FArrayBase;
 
   void* Data;
   TIndex ArrayNum;
@@ -330,6 +349,11 @@ public:
   }
   // Count 0, store kept, no destructors run: for element types without one.
   void SetEmptyKeepSlack() { this->ArrayNum = 0; }
+  // Moves Other's elements here with their store, when this array has none.
+  template <class OtherIndex, INT OtherLimit>
+  void TakeElements(TArray<T, OtherIndex, OtherLimit>& Other) {
+    Super::TakeStore(Other);
+  }
   void Shrink() { Super::Shrink(sizeof(T)); }
   void Resize(INT NewMax) { Super::Resize(NewMax, sizeof(T)); }
   void CountBytes(FArchive& Ar) const { Super::CountBytes(Ar, sizeof(T)); }

@@ -163,10 +163,15 @@ void UObject::EndLoad() {
     return;
   TArray<UObject*, INT, 2147483616> Loaded;
   while (GObjLoaded.Num()) {
-    // Moved over in one copy, the store grown once for them all.
-    const INT First = Loaded.Add(GObjLoaded.Num(), SLACK_Geometric);
-    appMemcpy(&Loaded(First), &GObjLoaded(0), sizeof(UObject*) * (size_t)GObjLoaded.Num());
-    GObjLoaded.Empty();
+    // The first batch moves over with its store; a later one in one copy,
+    // the store grown once for them all.
+    if (!Loaded.GetData()) {
+      Loaded.TakeElements(GObjLoaded);
+    } else {
+      const INT First = Loaded.Add(GObjLoaded.Num(), SLACK_Geometric);
+      appMemcpy(&Loaded(First), &GObjLoaded(0), sizeof(UObject*) * (size_t)GObjLoaded.Num());
+      GObjLoaded.Empty();
+    }
     for (INT i = 0; i < Loaded.Num(); i++) {
       UObject* Object = Loaded(i);
       if ((Object->GetFlags() & RF_NeedLoad) && Object->GetLinker())

@@ -753,7 +753,10 @@ TEST(ArrayArchiveTest, CountingArchivesSeeTheStoreAndHeader) {
   // Saving and loading archives report the elements alone.
   struct FSaveCounter : FArchive {
     SIZE_T Num = 0, Max = 0;
-    FSaveCounter() { ArIsSaving = 1; }
+    FSaveCounter() {
+      ArIsSaving = 1;
+      ArCountsBytes = 1;
+    }
     void CountBytes(SIZE_T InNum, SIZE_T InMax) override {
       Num += InNum;
       Max += InMax;
@@ -762,6 +765,15 @@ TEST(ArrayArchiveTest, CountingArchivesSeeTheStoreAndHeader) {
   Saver << Array;
   EXPECT_EQ(Saver.Num, 12u);
   EXPECT_EQ(Saver.Max, 128u);
+
+  // An archive that does not say it counts is not asked to.
+  struct FUnflaggedSaver : FArchive {
+    INT Calls = 0;
+    FUnflaggedSaver() { ArIsSaving = 1; }
+    void CountBytes(SIZE_T, SIZE_T) override { Calls++; }
+  } Unflagged;
+  Unflagged << Array;
+  EXPECT_EQ(Unflagged.Calls, 0);
 }
 
 
@@ -771,7 +783,10 @@ TEST(ArrayArchiveTest, CountingArchivesSeeTheStoreAndHeader) {
 struct FCallRecorder : FArchive {
   std::vector<std::string> Calls;
   std::vector<UObject**> Refs;
-  explicit FCallRecorder(UBOOL OnlyReferences) { ArTakesOnlyReferences = OnlyReferences; }
+  explicit FCallRecorder(UBOOL OnlyReferences) {
+    ArTakesOnlyReferences = OnlyReferences;
+    ArCountsBytes = 1;
+  }
   void Serialize(void*, INT Length) override { Calls.push_back("bytes " + std::to_string(Length)); }
   void CountBytes(SIZE_T InNum, SIZE_T) override { Calls.push_back("count " + std::to_string(InNum)); }
   FArchive& operator<<(UObject*& Ref) override {
@@ -845,3 +860,28 @@ TEST(ArrayArchiveTest, ArchivesKeepingOnlyReferencesAreGivenTheElementsAlone) {
   }
 }
 } // namespace
+
+TEST(ArrayTest, TakeElementsMovesTheStoreToAWiderArray) {
+  TArray<QWORD> Narrow;
+  for (QWORD i = 0; i < 40; i++)
+    Narrow.AddItem(i * 3);
+  const void* Store = Narrow.GetData();
+  const INT Max = Narrow.ArrayMaxForMemoryTracking();
+  TArray<QWORD, INT, 2147483616> Wide;
+  Wide.TakeElements(Narrow);
+  EXPECT_EQ(Wide.GetData(), Store);
+  EXPECT_EQ(Wide.Num(), 40);
+  EXPECT_EQ(Wide.ArrayMaxForMemoryTracking(), Max);
+  for (INT i = 0; i < 40; i++)
+    EXPECT_EQ(Wide(i), QWORD(i) * 3);
+  EXPECT_EQ(Narrow.GetData(), nullptr);
+  EXPECT_EQ(Narrow.Num(), 0);
+  EXPECT_EQ(Narrow.ArrayMaxForMemoryTracking(), 0);
+  // Both go on as usual: the wide one grows past the taken store, the
+  // narrow one takes a new store.
+  for (QWORD i = 40; i < 200; i++)
+    Wide.AddItem(i * 3);
+  EXPECT_EQ(Wide(199), QWORD(597));
+  Narrow.AddItem(7);
+  EXPECT_EQ(Narrow(0), QWORD(7));
+}
