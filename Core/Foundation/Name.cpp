@@ -492,11 +492,9 @@ DWORD FNameEntry::TranslateFlagsToObjectSpace(BYTE NameFlags) {
 // Splitting and composing
 
 namespace {
+
 // Reads the pool's last text again when Text is it (its letter case rewritten).
 void NotePoolTextRewritten(const TCHAR* Text);
-}  // namespace
-
-namespace {
 
 // SplitNameText for a text whose last eight characters are all digits: one
 // pass back over the run of trailing digits, however long. Out of line: such
