@@ -1292,7 +1292,10 @@ FName FName::FindUndotted(const TCHAR* Text, size_t Length, bool* HasDot) {
   return FindUndottedOther(Text, Length, HasDot, true);
 }
 
-void FName::LookupMany(const TCHAR* const* Texts, const INT* Lengths, INT Count, EFindName FindType, FName* Out) {
+// Flattened: every call the inline short way of an addition makes (the free
+// index list's pop among them) is inline too; the general addition and the
+// rare paths stay out of line, as they are marked.
+__attribute__((flatten)) void FName::LookupMany(const TCHAR* const* Texts, const INT* Lengths, INT Count, EFindName FindType, FName* Out) {
   // Each text's slot run is fetched a few texts ahead, so that the look-ups'
   // cache misses overlap instead of following one another. The look-ups and
   // additions themselves happen in order, as one FName after another would.
