@@ -1082,13 +1082,10 @@ namespace {
 // The slot of the live entry whose text is the Length characters at Text
 // (Hash is their NameIndexHash), or null; then *Empty is the first empty
 // place of the run, where the text's slot would go (null without an index).
-FORCEINLINE const FNameSlot* NameIndexProbe(const TCHAR* Text, size_t Length, DWORD Hash, FNameSlot** Empty) {
-  FNameSlot* const Slots = GNameIndex.data();
-  if (!Slots) {
-    *Empty = nullptr;
-    return nullptr;
-  }
-  const size_t Mask = GNameIndex.size() - 1;
+// Slots and Mask: the index's slots and its size less one, as a run of
+// look-ups keeps them.
+FORCEINLINE const FNameSlot* NameIndexProbeIn(FNameSlot* Slots, size_t Mask, const TCHAR* Text, size_t Length,
+                                              DWORD Hash, FNameSlot** Empty) {
   size_t i = Hash & Mask;
   for (; Slots[i].Index != INDEX_NONE; i = (i + 1) & Mask)
     if (Slots[i].Hash == Hash && SlotTextEquals(Slots[i], Text, Length))
@@ -1097,17 +1094,22 @@ FORCEINLINE const FNameSlot* NameIndexProbe(const TCHAR* Text, size_t Length, DW
   return nullptr;
 }
 
+FORCEINLINE const FNameSlot* NameIndexProbe(const TCHAR* Text, size_t Length, DWORD Hash, FNameSlot** Empty) {
+  FNameSlot* const Slots = GNameIndex.data();
+  if (!Slots) {
+    *Empty = nullptr;
+    return nullptr;
+  }
+  return NameIndexProbeIn(Slots, GNameIndex.size() - 1, Text, Length, Hash, Empty);
+}
+
 FORCEINLINE const FNameSlot* NameIndexFindSlot(const TCHAR* Text, size_t Length, DWORD Hash) {
   FNameSlot* Empty;
   return NameIndexProbe(Text, Length, Hash, &Empty);
 }
 
 // Starts fetching the first slot of Hash's run.
-FORCEINLINE void NameIndexPrefetch(DWORD Hash) {
-  const FNameSlot* const Slots = GNameIndex.data();
-  if (Slots)
-    __builtin_prefetch(Slots + (Hash & (GNameIndex.size() - 1)));
-}
+FORCEINLINE void NameIndexPrefetch(const FNameSlot* Slots, size_t Mask, DWORD Hash) { __builtin_prefetch(Slots + (Hash & Mask)); }
 
 // The index a new entry takes: the last one freed, else a new slot.
 FORCEINLINE INT TakeNameIndex() { return FName::Available.Num() ? FName::Available.Pop() : FName::Names.Add(1); }
@@ -1188,7 +1190,10 @@ __attribute__((noinline)) INT NameTableAddAny(const TCHAR* Text, size_t Length, 
 // room in the look-up index. It makes what NameTableAddAny makes, from the
 // text's first and last words; its slot goes to Empty, the first empty place
 // of its run, which the look-up that missed the text has found (null: none).
-FORCEINLINE INT NameTableAdd(const TCHAR* Text, size_t Length, DWORD Hash, EFindName FindType, FNameSlot* Empty) {
+// Slots and Mask, the index as the caller keeps it, are read again when the
+// general way may have grown it.
+FORCEINLINE INT NameTableAdd(const TCHAR* Text, size_t Length, DWORD Hash, EFindName FindType, BYTE NewFlags,
+                             FNameSlot* Empty, FNameSlot*& Slots, size_t& Mask) {
   BYTE* const Node = GLastPoolNode;
   if (Length - 8 <= SHORT_TEXT - 8 && Node && Empty && FName::Available.Num() &&
       GNameIndexUsed < GNameIndexHalf) {
@@ -1205,7 +1210,7 @@ FORCEINLINE INT NameTableAdd(const TCHAR* Text, size_t Length, DWORD Hash, EFind
       Entry.HashNext = FName::NameHash[Bucket];
       Entry.BaseText = PoolNodeText(Node);
       Entry.Number = Number;
-      Entry.Flags = NewNameFlags(FindType);
+      Entry.Flags = NewFlags;
       FName::NameHash[Bucket] = Index;
       // The digits hold no '.': the base answers for the whole text.
       const bool Dotted = LastPoolNodeDotted();
@@ -1223,21 +1228,37 @@ FORCEINLINE INT NameTableAdd(const TCHAR* Text, size_t Length, DWORD Hash, EFind
       return Index;
     }
   }
-  return NameTableAddAny(Text, Length, Hash, FindType);
+  const INT Index = NameTableAddAny(Text, Length, Hash, FindType);
+  Slots = GNameIndex.data();
+  Mask = GNameIndex.size() - 1;
+  return Index;
+}
+
+// The index of the text's entry (Length characters, not empty, Hash their
+// NameIndexHash), added as FindType asks when the table lacks it (NewFlags
+// its flags then); NAME_None when it is only looked for and not there. Slots
+// and Mask as NameIndexProbeIn takes them (Slots null: no index yet), read
+// again after an addition that may have grown the index.
+FORCEINLINE INT FindOrAddHashed(FNameSlot*& Slots, size_t& Mask, const TCHAR* Text, size_t Length, DWORD Hash,
+                                EFindName FindType, BYTE NewFlags) {
+  FNameSlot* Empty = nullptr;
+  const FNameSlot* const Found = Slots ? NameIndexProbeIn(Slots, Mask, Text, Length, Hash, &Empty) : nullptr;
+  if (Found) {
+    if (FindType == NameFindOrAddNative)
+      FName::Names(Found->Index).Flags |= FNameEntry::TranslateFlagsToFNameSpace(NAMEFLAG_Native);
+    return Found->Index;
+  }
+  if (FindType == NameFindOnly)
+    return NAME_None;
+  return NameTableAdd(Text, Length, Hash, FindType, NewFlags, Empty, Slots, Mask);
 }
 
 }  // namespace
 
 FORCEINLINE void FName::ConstructHashed(const TCHAR* Text, size_t Length, DWORD Hash, EFindName FindType) {
-  FNameSlot* Empty;
-  const FNameSlot* const Found = NameIndexProbe(Text, Length, Hash, &Empty);
-  if (Found) {
-    if (FindType == NameFindOrAddNative)
-      Names(Found->Index).Flags |= FNameEntry::TranslateFlagsToFNameSpace(NAMEFLAG_Native);
-    Index = Found->Index;
-  } else if (FindType != NameFindOnly) {
-    Index = NameTableAdd(Text, Length, Hash, FindType, Empty);
-  }
+  FNameSlot* Slots = GNameIndex.data();
+  size_t Mask = GNameIndex.size() - 1;
+  Index = FindOrAddHashed(Slots, Mask, Text, Length, Hash, FindType, NewNameFlags(FindType));
 }
 
 void FName::Construct(const TCHAR* Text, EFindName FindType) {
@@ -1306,6 +1327,22 @@ __attribute__((flatten)) void FName::LookupMany(const TCHAR* const* Texts, const
       Out[i].Index = NAME_None;
     return;
   }
+  if (!Lengths || GNameIndex.empty()) {
+    // Texts to measure here (the loader gives their lengths), or no index yet.
+    for (INT i = 0; i < Count; i++) {
+      const size_t Length = Texts[i] ? (Lengths ? size_t(Lengths[i] > 0 ? Lengths[i] : 0) : strlen(Texts[i])) : 0;
+      Out[i].Index = NAME_None;
+      if (Length)
+        Out[i].ConstructHashed(Texts[i], Length, NameIndexHash(Texts[i], Length), FindType);
+    }
+    return;
+  }
+  const BYTE NewFlags = NewNameFlags(FindType);
+  // The index as the look-ups read it, kept in locals (stores of bytes to the
+  // table would otherwise have them read again for every name); the general
+  // way of an addition reads them again, as it may grow the index.
+  FNameSlot* Slots = GNameIndex.data();
+  size_t Mask = GNameIndex.size() - 1;
   // A text's length and look-up hash, made AHEAD texts before its look-up
   // and kept in a ring until then.
   struct FKey {
@@ -1314,24 +1351,22 @@ __attribute__((flatten)) void FName::LookupMany(const TCHAR* const* Texts, const
   };
   auto KeyOf = [Texts, Lengths](INT i) -> FKey {
     const TCHAR* Text = Texts[i];
-    const size_t Length = !Text ? 0 : Lengths ? size_t(Lengths[i] > 0 ? Lengths[i] : 0) : strlen(Text);
+    const size_t Length = Text && Lengths[i] > 0 ? size_t(Lengths[i]) : 0;
     return FKey{Length, Length ? NameIndexHash(Text, Length) : 0};
   };
   FKey Ring[AHEAD];
   for (INT i = 0; i < AHEAD && i < Count; i++) {
     Ring[i] = KeyOf(i);
-    NameIndexPrefetch(Ring[i].Hash);
+    NameIndexPrefetch(Slots, Mask, Ring[i].Hash);
   }
   for (INT i = 0; i < Count; i++) {
     const FKey Key = Ring[i % AHEAD];
     if (i + AHEAD < Count) {
       Ring[i % AHEAD] = KeyOf(i + AHEAD);
-      NameIndexPrefetch(Ring[i % AHEAD].Hash);
+      NameIndexPrefetch(Slots, Mask, Ring[i % AHEAD].Hash);
     }
-    FName& Name = Out[i];
-    Name.Index = NAME_None;
-    if (Key.Length)
-      Name.ConstructHashed(Texts[i], Key.Length, Key.Hash, FindType);
+    Out[i].Index =
+        Key.Length ? FindOrAddHashed(Slots, Mask, Texts[i], Key.Length, Key.Hash, FindType, NewFlags) : (INT)NAME_None;
   }
 }
 
