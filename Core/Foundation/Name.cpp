@@ -526,6 +526,17 @@ __attribute__((noinline)) UBOOL SplitLongDigitRun(const TCHAR* Text, INT Length,
   return 1;
 }
 
+// The number of at most seven digits' values in the top bytes of Digits, the
+// first in the lowest of them, the bytes below it zeros: pairs, then fours,
+// then the eight as one number.
+FORCEINLINE INT DigitBytesValue(QWORD Digits) {
+  QWORD Value = Digits * 10 + (Digits >> 8);
+  Value = ((Value & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
+           ((Value >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >>
+          32;
+  return (INT)Value;
+}
+
 // SplitNameText's answer from the text's last eight characters, Tail (the
 // last in the top byte; a text of Length below 8 has zero bytes, not digits,
 // below its first): 1 split (*Pivot and *Number set), 0 not split, -1 a run
@@ -549,15 +560,8 @@ FORCEINLINE int SplitTailWord(QWORD Tail, INT Length, INT* Pivot, INT* Number) {
   const INT P = Length - 8 + (__builtin_ctzll(NotZero) >> 3);
   if (P < 4)
     return 0;  // too short a base
-  // At most seven digits, the first in the lowest byte of the run, the bytes
-  // below it zeros: pairs, then fours, then the eight as one number.
-  QWORD Value = Values & RunBytes;
-  Value = Value * 10 + (Value >> 8);
-  Value = ((Value & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
-           ((Value >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >>
-          32;
   *Pivot = P;
-  *Number = (INT)Value;
+  *Number = DigitBytesValue(Values & RunBytes);
   return 1;
 }
 
@@ -711,11 +715,16 @@ DWORD GLastPoolShifted[8];
 // with them, for a length byte of 4 to 15: the first eight (fewer, as
 // LoadShort places them) and, from eight on, the eight ending at that length.
 QWORD GLastPoolFirst = 0, GLastPoolLast = 0;
+// The length of that node's text when the short way may take it as a base:
+// 4 to 15 characters, not all digits, any digits it ends in zeros (so a
+// text of it and digits from 1 to 9 on splits right after it); else 0.
+size_t GLastPoolBaseLength = 0;
 
 // Reads GLastPoolFirst and GLastPoolLast from the pool's last node.
 void ReadLastPoolWords() {
   const size_t Length = PoolNodeLength(GLastPoolNode);
   const TCHAR* const Text = PoolNodeText(GLastPoolNode);
+  GLastPoolBaseLength = 0;
   if (Length < 4 || Length > SHORT_TEXT - 1)
     return;
   if (Text[Length] != 0) {
@@ -723,6 +732,11 @@ void ReadLastPoolWords() {
     GLastPoolFirst = GLastPoolLast = 0;
     return;
   }
+  size_t Zeros = 0;
+  while (Zeros < Length && Text[Length - 1 - Zeros] == '0')
+    Zeros++;
+  if (Zeros < Length && (BYTE)(Text[Length - 1 - Zeros] - '0') > 9)
+    GLastPoolBaseLength = Length;
   if (Length >= 8) {
     memcpy(&GLastPoolFirst, Text, 8);
     memcpy(&GLastPoolLast, Text + Length - 8, 8);
@@ -783,14 +797,17 @@ void InitDigitPairSteps() {
 }
 
 // The chain hash of the pool's last text followed by the Count (1 to 7)
-// digits in the top bytes of Tail, as Count steps would give it.
-FORCEINLINE DWORD DigitsChainHash(QWORD Tail, size_t Count) {
-  const QWORD DigitBytes = ~0ull << (8 * (8 - Count));
-  const QWORD Ones = ((Tail ^ 0x3030303030303030ull) & DigitBytes) + (0x0101010101010101ull & DigitBytes);
+// digits whose values are in the top bytes of Digits (DigitBytes marks
+// them), as Count steps would give it. The pairs beyond the last four
+// digits, none for the usual number, are looked up only when there are some.
+FORCEINLINE DWORD DigitsChainHash(QWORD Digits, QWORD DigitBytes, size_t Count) {
+  const QWORD Ones = Digits + (0x0101010101010101ull & DigitBytes);
   // Each byte 11 * its own plus the next one's: at most 120, no carries.
   const QWORD Pairs = Ones * 11 + (Ones >> 8);
-  return GLastPoolShifted[Count] ^ GDigitPairSteps[0][(Pairs >> 48) & 0xFF] ^ GDigitPairSteps[1][(Pairs >> 32) & 0xFF] ^
-         GDigitPairSteps[2][(Pairs >> 16) & 0xFF] ^ GDigitPairSteps[3][Pairs & 0xFF];
+  DWORD Hash = GLastPoolShifted[Count] ^ GDigitPairSteps[0][(Pairs >> 48) & 0xFF] ^ GDigitPairSteps[1][(Pairs >> 32) & 0xFF];
+  if (__builtin_expect(Count > 4, 0))
+    Hash ^= GDigitPairSteps[2][(Pairs >> 16) & 0xFF] ^ GDigitPairSteps[3][Pairs & 0xFF];
+  return Hash;
 }
 
 // Whether the text of the pool's last node holds a '.'.
@@ -900,6 +917,7 @@ void StringHashTableInit() {
   gTotalStringSize = 0;
   appMemzero(GStringHashTable, sizeof(GStringHashTable));
   GLastPoolNode = nullptr;
+  GLastPoolBaseLength = 0;
 }
 
 void StringHashTableExit() {
@@ -918,6 +936,7 @@ void StringHashTableExit() {
   StringHashBlockPtr = nullptr;
   gTotalStringSize = 0;
   GLastPoolNode = nullptr;
+  GLastPoolBaseLength = 0;
 }
 
 INT StringHashTableSizeInBytes() { return NAME_STRING_POOL_BYTES; }
@@ -1194,21 +1213,28 @@ __attribute__((noinline)) INT NameTableAddAny(const TCHAR* Text, size_t Length, 
 // general way may have grown it.
 FORCEINLINE INT NameTableAdd(const TCHAR* Text, size_t Length, DWORD Hash, EFindName FindType, BYTE NewFlags,
                              FNameSlot* Empty, FNameSlot*& Slots, size_t& Mask) {
-  BYTE* const Node = GLastPoolNode;
-  if (Length - 8 <= SHORT_TEXT - 8 && Node && Empty && FName::Available.Num() &&
+  // The text would be the pool's last text and 1 to 7 digits after it.
+  const size_t BaseLength = GLastPoolBaseLength;
+  const size_t DigitCount = Length - BaseLength;
+  if (DigitCount - 1 < 7 && Length - 8 <= SHORT_TEXT - 8 && Empty && FName::Available.Num() &&
       GNameIndexUsed < GNameIndexHalf) {
     QWORD First, Tail;
     memcpy(&First, Text, 8);
     memcpy(&Tail, Text + Length - 8, 8);
-    INT Pivot, Number;
-    if (SplitTailWord(Tail, (INT)Length, &Pivot, &Number) > 0 && PoolNodeLength(Node) == Pivot &&
-        IsLastPoolText(Text, First, (size_t)Pivot)) {
-      const size_t DigitCount = Length - (size_t)Pivot;
-      const INT Bucket = (INT)(DigitsChainHash(Tail, DigitCount) & (NAME_HASH_SIZE - 1));
+    // The last DigitCount characters: digits, the first not a zero (the base
+    // ends in no digit but zeros, so the text splits after the base).
+    const QWORD DigitBytes = ~0ull << (8 * (8 - DigitCount));
+    const QWORD Values = Tail ^ 0x3030303030303030ull;
+    const QWORD NotDigit = (((Values & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull) | Values) & 0x8080808080808080ull;
+    const QWORD Digits = Values & DigitBytes;
+    if ((NotDigit & DigitBytes) == 0 && (Digits >> (64 - 8 * DigitCount)) & 0xFF &&
+        IsLastPoolText(Text, First, BaseLength)) {
+      const INT Number = DigitBytesValue(Digits);
+      const INT Bucket = (INT)(DigitsChainHash(Digits, DigitBytes, DigitCount) & (NAME_HASH_SIZE - 1));
       const INT Index = FName::Available.Pop();
       FNameEntry& Entry = FName::Names(Index);
       Entry.HashNext = FName::NameHash[Bucket];
-      Entry.BaseText = PoolNodeText(Node);
+      Entry.BaseText = PoolNodeText(GLastPoolNode);
       Entry.Number = Number;
       Entry.Flags = NewFlags;
       FName::NameHash[Bucket] = Index;

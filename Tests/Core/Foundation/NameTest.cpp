@@ -616,7 +616,10 @@ TEST_F(NameTest, RunsOfNumberedNamesOfOneBaseHoldWhatEachNameAloneWould) {
   for (INT Index : Freed)
     FName::DeleteEntry(Index);
   std::vector<std::pair<std::string, FName>> Added;
-  for (const std::string Base : {"Abcd", "Run_", "Dot.Base_", "Longer_Base_15_", "Zero0", "Abcdefgh"}) {
+  // Bases ending in zeros keep them (the number starts at its first digit that
+  // is not one), however many zeros and digits together.
+  for (const std::string Base : {"Abcd", "Run_", "Dot.Base_", "Longer_Base_15_", "Zero0", "Abcdefgh", "Pad_0000", "Ab000000",
+                                 "Z0000000000"}) {
     // The pool's last text is the base, as a run of one kind leaves it.
     FName((Base + "1").c_str());
     for (const char* Digits : {"1", "9", "10", "42", "100", "909", "1234", "9999", "10000", "54321", "102030", "999999",
