@@ -1208,7 +1208,7 @@ __attribute__((noinline)) INT NameTableAddAny(const TCHAR* Text, size_t Length, 
 // pool gave last (names of one kind come in runs), a freed index to take and
 // room in the look-up index. It makes what NameTableAddAny makes, from the
 // text's first and last words; its slot goes to Empty, the first empty place
-// of its run, which the look-up that missed the text has found (null: none).
+// of its run, which the look-up that missed the text has found.
 // Slots and Mask, the index as the caller keeps it, are read again when the
 // general way may have grown it.
 FORCEINLINE INT NameTableAdd(const TCHAR* Text, size_t Length, DWORD Hash, EFindName FindType, BYTE NewFlags,
@@ -1216,7 +1216,7 @@ FORCEINLINE INT NameTableAdd(const TCHAR* Text, size_t Length, DWORD Hash, EFind
   // The text would be the pool's last text and 1 to 7 digits after it.
   const size_t BaseLength = GLastPoolBaseLength;
   const size_t DigitCount = Length - BaseLength;
-  if (DigitCount - 1 < 7 && Length - 8 <= SHORT_TEXT - 8 && Empty && FName::Available.Num() &&
+  if (DigitCount - 1 < 7 && Length - 8 <= SHORT_TEXT - 8 && FName::Available.Num() &&
       GNameIndexUsed < GNameIndexHalf) {
     QWORD First, Tail;
     memcpy(&First, Text, 8);
@@ -1263,12 +1263,12 @@ FORCEINLINE INT NameTableAdd(const TCHAR* Text, size_t Length, DWORD Hash, EFind
 // The index of the text's entry (Length characters, not empty, Hash their
 // NameIndexHash), added as FindType asks when the table lacks it (NewFlags
 // its flags then); NAME_None when it is only looked for and not there. Slots
-// and Mask as NameIndexProbeIn takes them (Slots null: no index yet), read
-// again after an addition that may have grown the index.
+// and Mask as NameIndexProbeIn takes them, read again after an addition that
+// may have grown the index.
 FORCEINLINE INT FindOrAddHashed(FNameSlot*& Slots, size_t& Mask, const TCHAR* Text, size_t Length, DWORD Hash,
                                 EFindName FindType, BYTE NewFlags) {
-  FNameSlot* Empty = nullptr;
-  const FNameSlot* const Found = Slots ? NameIndexProbeIn(Slots, Mask, Text, Length, Hash, &Empty) : nullptr;
+  FNameSlot* Empty;
+  const FNameSlot* const Found = NameIndexProbeIn(Slots, Mask, Text, Length, Hash, &Empty);
   if (Found) {
     if (FindType == NameFindOrAddNative)
       FName::Names(Found->Index).Flags |= FNameEntry::TranslateFlagsToFNameSpace(NAMEFLAG_Native);
@@ -1284,7 +1284,10 @@ FORCEINLINE INT FindOrAddHashed(FNameSlot*& Slots, size_t& Mask, const TCHAR* Te
 FORCEINLINE void FName::ConstructHashed(const TCHAR* Text, size_t Length, DWORD Hash, EFindName FindType) {
   FNameSlot* Slots = GNameIndex.data();
   size_t Mask = GNameIndex.size() - 1;
-  Index = FindOrAddHashed(Slots, Mask, Text, Length, Hash, FindType, NewNameFlags(FindType));
+  if (Slots)
+    Index = FindOrAddHashed(Slots, Mask, Text, Length, Hash, FindType, NewNameFlags(FindType));
+  else if (FindType != NameFindOnly)
+    Index = NameTableAddAny(Text, Length, Hash, FindType);  // no index yet: nothing to find
 }
 
 void FName::Construct(const TCHAR* Text, EFindName FindType) {
