@@ -1,6 +1,7 @@
 // The global name table, its string pool and the composition ring.
 #include "Core/Foundation/Name.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -1141,11 +1142,26 @@ FORCEINLINE BYTE NewNameFlags(EFindName FindType) {
 // What a new entry at Index notes beside the table: its hashes for its
 // deletion, and whether its text holds a '.' (only an undotted text, which
 // object look-ups do not take as a path, is marked as naming no object).
-FORCEINLINE void NoteNewName(FNameEntry& Entry, INT Index, DWORD Hash, INT Bucket, bool Dotted) {
-  RecordNameHashes(Index, Hash, Bucket);
-  Entry.Undotted = !Dotted;
+// An index below GNameNotesRoom has its place in both GNameHashes and
+// NoObjectMarks (neither shrinks while the table lives), so a new name makes
+// one test for the two.
+size_t GNameNotesRoom = 0;
+
+// Grows what needs it for Index to have its place in both. Out of line: the
+// table rarely grows.
+__attribute__((noinline)) void GrowNameNotes(INT Index) {
+  if ((size_t)Index >= GNameHashes.size())
+    GrowNameHashes(Index);
   if ((size_t)Index >= FName::NoObjectMarks.size())
     FName::NoObjectMarks.resize(size_t(Index) + 1 + FName::NoObjectMarks.size() / 2);
+  GNameNotesRoom = std::min(GNameHashes.size(), FName::NoObjectMarks.size());
+}
+
+FORCEINLINE void NoteNewName(FNameEntry& Entry, INT Index, DWORD Hash, INT Bucket, bool Dotted) {
+  if ((size_t)Index >= GNameNotesRoom)
+    GrowNameNotes(Index);
+  GNameHashes[size_t(Index)] = FNameHashes{Hash, Bucket};
+  Entry.Undotted = !Dotted;
   FName::NoObjectMarks[size_t(Index)] = !Dotted;
 }
 
@@ -1481,6 +1497,7 @@ void FName::StaticExit() {
   std::vector<FNameSlot>().swap(GNameIndex);
   std::vector<BYTE>().swap(NoObjectMarks);
   std::vector<FNameHashes>().swap(GNameHashes);
+  GNameNotesRoom = 0;
   GNameIndexUsed = 0;
   GNameIndexHalf = 0;
   Initialized = 0;

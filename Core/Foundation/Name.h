@@ -180,6 +180,7 @@ public:
   static INT NameHash[NAME_HASH_SIZE];
   static UBOOL Initialized;
   // By name index: 1 while the name names no object (see NamesNoObject).
+  // Only the table sizes it, and it never shrinks while the table lives.
   static std::vector<BYTE> NoObjectMarks;
 
 private:
