@@ -716,6 +716,8 @@ DWORD GLastPoolShifted[8];
 // with them, for a length byte of 4 to 15: the first eight (fewer, as
 // LoadShort places them) and, from eight on, the eight ending at that length.
 QWORD GLastPoolFirst = 0, GLastPoolLast = 0;
+// The bytes of a text's first word that hold GLastPoolFirst's characters.
+QWORD GLastPoolFirstBytes = 0;
 // The length of that node's text when the short way may take it as a base:
 // 4 to 15 characters, not all digits, any digits it ends in zeros (so a
 // text of it and digits from 1 to 9 on splits right after it); else 0.
@@ -741,8 +743,10 @@ void ReadLastPoolWords() {
   if (Length >= 8) {
     memcpy(&GLastPoolFirst, Text, 8);
     memcpy(&GLastPoolLast, Text + Length - 8, 8);
+    GLastPoolFirstBytes = ~0ull;
   } else {
     GLastPoolFirst = LoadShort(Text, Length);
+    GLastPoolFirstBytes = (1ull << (8 * Length)) - 1;
   }
 }
 
@@ -764,7 +768,7 @@ FORCEINLINE bool IsLastPoolText(const TCHAR* Text, QWORD First, size_t Length) {
     memcpy(&Last, Text + Length - 8, 8);
     return First == GLastPoolFirst && Last == GLastPoolLast;
   }
-  return (First & ((1ull << (8 * Length)) - 1)) == GLastPoolFirst;
+  return (First & GLastPoolFirstBytes) == GLastPoolFirst;
 }
 
 void NotePoolTextRewritten(const TCHAR* Text) {
@@ -1238,15 +1242,16 @@ FORCEINLINE INT NameTableAdd(const TCHAR* Text, size_t Length, DWORD Hash, EFind
     memcpy(&First, Text, 8);
     memcpy(&Tail, Text + Length - 8, 8);
     // The last DigitCount characters: digits, the first not a zero (the base
-    // ends in no digit but zeros, so the text splits after the base).
-    const QWORD DigitBytes = ~0ull << (8 * (8 - DigitCount));
-    const QWORD Values = Tail ^ 0x3030303030303030ull;
-    const QWORD NotDigit = (((Values & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull) | Values) & 0x8080808080808080ull;
-    const QWORD Digits = Values & DigitBytes;
-    if ((NotDigit & DigitBytes) == 0 && (Digits >> (64 - 8 * DigitCount)) & 0xFF &&
-        IsLastPoolText(Text, First, BaseLength)) {
+    // ends in no digit but zeros, so the text splits after the base). Their
+    // values are read from the lowest byte up, with zeros shifted in above
+    // them, which pass as digits.
+    const unsigned Shift = unsigned(8 * (8 - DigitCount));
+    const QWORD Low = (Tail ^ 0x3030303030303030ull) >> Shift;
+    const QWORD NotDigit = (((Low & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull) | Low) & 0x8080808080808080ull;
+    if (NotDigit == 0 && (Low & 0xFF) && IsLastPoolText(Text, First, BaseLength)) {
+      const QWORD Digits = Low << Shift;
       const INT Number = DigitBytesValue(Digits);
-      const INT Bucket = (INT)(DigitsChainHash(Digits, DigitBytes, DigitCount) & (NAME_HASH_SIZE - 1));
+      const INT Bucket = (INT)(DigitsChainHash(Digits, ~0ull << Shift, DigitCount) & (NAME_HASH_SIZE - 1));
       const INT Index = FName::Available.Pop();
       FNameEntry& Entry = FName::Names(Index);
       Entry.HashNext = FName::NameHash[Bucket];
