@@ -735,10 +735,11 @@ void ReadLastPoolWords() {
     GLastPoolFirst = GLastPoolLast = 0;
     return;
   }
-  size_t Zeros = 0;
-  while (Zeros < Length && Text[Length - 1 - Zeros] == '0')
-    Zeros++;
-  if (Zeros < Length && (BYTE)(Text[Length - 1 - Zeros] - '0') > 9)
+  // Its last character that is not a zero (the first, if all are).
+  const TCHAR* Before = Text + Length - 1;
+  while (Before > Text && *Before == '0')
+    Before--;
+  if ((BYTE)(*Before - '0') > 9)
     GLastPoolBaseLength = Length;
   if (Length >= 8) {
     memcpy(&GLastPoolFirst, Text, 8);
