@@ -216,6 +216,9 @@ struct FExpBins {
   // address takes them over).
   const void* Owner;
   FExpBins* Next;
+  // MEMiAllocFromExpHeapLow's answer when no block fits (MEMiSetExpHeapFull).
+  MEMiExpHeapFullFunc Full;
+  void* FullContext;
 
   void Reset(const void* InOwner) {
     for (FExpBlock*& R : Roots) R = nullptr;
@@ -223,6 +226,8 @@ struct FExpBins {
     OtherLowest.Reset();
     LargeLowest = NO_BLOCK;
     Owner = InOwner;
+    Full = nullptr;
+    FullContext = nullptr;
   }
 };
 
@@ -858,12 +863,16 @@ void* MEMAllocFromExpHeapEx(MEMHeapHandle heap, uint32_t size, int alignment) {
 namespace {
 
 // The allocation below when the lowest fitting block is not the large bin's
-// root with a large block left after the request.
-[[gnu::noinline]] void* AllocLowElsewhere(FExpHeapHead* H, uintptr_t Size, uintptr_t Alignment, uintptr_t Best) {
+// root with a large block left after the request. Asked is the size as the
+// caller gave it, for the heap's full call.
+[[gnu::noinline]] void* AllocLowElsewhere(FExpHeapHead* H, uintptr_t Size, uintptr_t Alignment, uintptr_t Best,
+                                          uint32_t Asked) {
   FExpBlock* const F = Alignment == MEM_MIN_ALIGNMENT && Size <= SMALL_BINS * MEM_MIN_ALIGNMENT
                            ? (Best == NO_BLOCK ? nullptr : reinterpret_cast<FExpBlock*>(Best))
                            : FindLowest(*H->Bins, Size, Alignment);
-  return F ? Carve(H, F, MEMRoundUp(Addr(F) + HEADER, Alignment), Size) : nullptr;
+  if (F) return Carve(H, F, MEMRoundUp(Addr(F) + HEADER, Alignment), Size);
+  const FExpBins& Bins = *H->Bins;
+  return Bins.Full ? Bins.Full(Bins.FullContext, Asked) : nullptr;
 }
 
 // The free below when the block's neighbours are not a used range before it
@@ -916,7 +925,13 @@ void* MEMiAllocFromExpHeapLow(MEMHeapHandle heap, uint32_t size, uintptr_t align
       return reinterpret_cast<void*>(PayloadAt);
     }
   }
-  return AllocLowElsewhere(H, Size, alignment, Best);
+  return AllocLowElsewhere(H, Size, alignment, Best, size);
+}
+
+void MEMiSetExpHeapFull(MEMHeapHandle heap, MEMiExpHeapFullFunc full, void* context) {
+  FExpBins& Bins = *static_cast<FExpHeapHead*>(heap)->Bins;
+  Bins.Full = full;
+  Bins.FullContext = context;
 }
 
 void MEMiFreeToExpHeap(MEMHeapHandle heap, void* memBlock) {

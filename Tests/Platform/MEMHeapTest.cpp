@@ -221,6 +221,37 @@ TEST_F(MEMExpHeapTest, ExhaustionGivesNull) {
   EXPECT_EQ(MEMAllocFromExpHeapEx(Heap, 16, 24), nullptr);  // not a power of two
 }
 
+// The unchecked allocation answers a request no block holds with the heap's
+// full call, given the size as asked; without one (and after the heap is
+// built again) with null. The checked call never asks it.
+TEST_F(MEMExpHeapTest, UncheckedAllocationAsksTheFullCallWhenNothingFits) {
+  struct FAsked {
+    int Calls = 0;
+    uint32_t Size = 0;
+    char Answer = 0;
+  } Asked;
+  auto Full = [](void* Context, uint32_t Size) -> void* {
+    FAsked* const A = static_cast<FAsked*>(Context);
+    ++A->Calls;
+    A->Size = Size;
+    return &A->Answer;
+  };
+  EXPECT_EQ(MEMiAllocFromExpHeapLow(Heap, HeapBytes, 16), nullptr);
+  MEMiSetExpHeapFull(Heap, Full, &Asked);
+  void* const Fits = MEMiAllocFromExpHeapLow(Heap, 100, 16);
+  ASSERT_NE(Fits, nullptr);
+  EXPECT_LT(Addr(Fits) - Addr(Buf.Data), uintptr_t(HeapBytes));
+  EXPECT_EQ(Asked.Calls, 0);
+  EXPECT_EQ(MEMiAllocFromExpHeapLow(Heap, HeapBytes - 3, 32), &Asked.Answer);
+  EXPECT_EQ(Asked.Calls, 1);
+  EXPECT_EQ(Asked.Size, HeapBytes - 3);
+  EXPECT_EQ(MEMAllocFromExpHeapEx(Heap, HeapBytes, 16), nullptr);
+  EXPECT_EQ(Asked.Calls, 1);
+  Heap = MEMCreateExpHeap(Buf.Data, HeapBytes);
+  EXPECT_EQ(MEMiAllocFromExpHeapLow(Heap, HeapBytes, 16), nullptr);
+  EXPECT_EQ(Asked.Calls, 1);
+}
+
 TEST_F(MEMExpHeapTest, AllocatorKeepsItsAlignment) {
   MEMAllocator A;
   MEMInitAllocatorForExpHeap(&A, Heap, 32);
