@@ -134,6 +134,11 @@ struct FSmallLowest {
       Above[G] = Low;
     }
   }
+  // The lowest address in the small bins of the group of a usable size's bin
+  // and those above it (the bins of its group below it included).
+  uintptr_t FromGroupOfSize(uintptr_t Size) const {
+    return Above[(Size - MEM_MIN_ALIGNMENT) / (GROUP * MEM_MIN_ALIGNMENT) + 1];
+  }
   // The lowest address in the small bins from Bin up.
   uintptr_t From(int Bin) const {
     const unsigned G = unsigned(Bin) / GROUP + 1;
@@ -707,9 +712,13 @@ FExpBlock* FindHighest(const FExpBins& Bins, uintptr_t Size, uintptr_t Align) {
 }
 
 // A free block header at At for [At, End), in no bin yet; its last 8 bytes give its address.
+// Its links and records are left for the bin it joins to write (every bin's
+// insert and every taking of a place writes them all).
 FExpBlock* MakeFree(uintptr_t At, uintptr_t End) {
-  FExpBlock* B = new (reinterpret_cast<void*>(At)) FExpBlock();
+  FExpBlock* B = reinterpret_cast<FExpBlock*>(At);
   B->Signature = BLOCK_FREE;
+  B->Flags = 0;
+  B->Padding = 0;
   B->Size = End - At - HEADER;
   return B;
 }
@@ -862,14 +871,20 @@ void* MEMAllocFromExpHeapEx(MEMHeapHandle heap, uint32_t size, int alignment) {
 
 namespace {
 
-// The allocation below when the lowest fitting block is not the large bin's
-// root with a large block left after the request. Asked is the size as the
-// caller gave it, for the heap's full call.
-[[gnu::noinline]] void* AllocLowElsewhere(FExpHeapHead* H, uintptr_t Size, uintptr_t Alignment, uintptr_t Best,
-                                          uint32_t Asked) {
-  FExpBlock* const F = Alignment == MEM_MIN_ALIGNMENT && Size <= SMALL_BINS * MEM_MIN_ALIGNMENT
-                           ? (Best == NO_BLOCK ? nullptr : reinterpret_cast<FExpBlock*>(Best))
-                           : FindLowest(*H->Bins, Size, Alignment);
+// The allocation below when the large bin's root is not the lowest free block
+// with a large block left after the request. Asked is the size as the caller
+// gave it, for the heap's full call.
+[[gnu::noinline]] void* AllocLowElsewhere(FExpHeapHead* H, uintptr_t Size, uintptr_t Alignment, uint32_t Asked) {
+  uintptr_t Best;
+  if (Alignment == MEM_MIN_ALIGNMENT && Size <= SMALL_BINS * MEM_MIN_ALIGNMENT) {
+    // FindLowest's answer when every block of Size bytes or more holds the
+    // request: the lowest address in the bins from Size's up.
+    Best = LowestFrom(*H->Bins, BinOf(Size));
+  } else {
+    const FExpBlock* const Found = FindLowest(*H->Bins, Size, Alignment);
+    Best = Found ? Addr(Found) : NO_BLOCK;
+  }
+  FExpBlock* const F = Best == NO_BLOCK ? nullptr : reinterpret_cast<FExpBlock*>(Best);
   if (F) return Carve(H, F, MEMRoundUp(Addr(F) + HEADER, Alignment), Size);
   const FExpBins& Bins = *H->Bins;
   return Bins.Full ? Bins.Full(Bins.FullContext, Asked) : nullptr;
@@ -907,25 +922,29 @@ namespace {
 void* MEMiAllocFromExpHeapLow(MEMHeapHandle heap, uint32_t size, uintptr_t alignment) {
   FExpHeapHead* const H = static_cast<FExpHeapHead*>(heap);
   const uintptr_t Size = UsableSize(size);
-  uintptr_t Best = NO_BLOCK;
   if (alignment == MEM_MIN_ALIGNMENT && Size <= SMALL_BINS * MEM_MIN_ALIGNMENT) {
-    // FindLowest's answer when every block of Size bytes or more holds the
-    // request: the lowest address in the bins from Size's up.
     FExpBins& Bins = *H->Bins;
-    Best = LowestFrom(Bins, BinOf(Size));
     FExpBlock* const F = Bins.Roots[LARGE_BIN];
-    // Every block starts 16-aligned, so the request starts right after F's
-    // header; what is left is a large block when it passes EXACT_MAX.
-    if (Best == Addr(F) && F->Size > Size + HEADER + EXACT_MAX) {
-      const uintptr_t PayloadAt = Best + HEADER;
-      FExpBlock* const Rest = MakeFree(PayloadAt + Size, RangeEnd(F));
-      ReplaceLargeRoot(Bins, F, Rest);
-      SetFooter(Rest);
-      MakeUsed(Best, Size);
+    // The large bin's root is FindLowest's answer when it holds the request
+    // and no block of the bins from Size's up lies below it: none of the small
+    // bins from Size's group up (a block of its group below Size's bin counts
+    // against it too), none of the other exact bins, and the root the large
+    // bin's lowest. Every block starts 16-aligned, so the request starts right
+    // after F's header; what is left is a large block when it passes EXACT_MAX.
+    if (Bins.SmallLowest.FromGroupOfSize(Size) >= Addr(F) && Bins.OtherLowest.All() >= Addr(F) &&
+        Bins.LargeLowest == Addr(F) && F->Size > Size + HEADER + EXACT_MAX) {
+      const uintptr_t PayloadAt = Addr(F) + HEADER;
+      const uintptr_t End = RangeEnd(F);
+      FExpBlock* const Rest = MakeFree(PayloadAt + Size, End);
+      TakePlace(F, Rest);
+      Bins.Roots[LARGE_BIN] = Rest;
+      Bins.LargeLowest = Addr(Rest);
+      SetFooterAt(Rest, End);
+      MakeUsed(Addr(F), Size);
       return reinterpret_cast<void*>(PayloadAt);
     }
   }
-  return AllocLowElsewhere(H, Size, alignment, Best, size);
+  return AllocLowElsewhere(H, Size, alignment, size);
 }
 
 void MEMiSetExpHeapFull(MEMHeapHandle heap, MEMiExpHeapFullFunc full, void* context) {
