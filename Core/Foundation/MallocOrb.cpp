@@ -42,7 +42,7 @@ inline void* FMallocOrb::MallocDirect(DWORD Size) {
   if (Size - 1 < DWORD(MAX_UNIT_SIZE)) {
     // (the class's index widened first, so that its - 1 joins the address)
     const FSizeClass& C = Classes[(size_t(Size) + 3) / 4 - 1];
-    if (C.Alignment) return MEMiAllocFromExpHeapLow(C.Heap, C.Request, C.Alignment);
+    if (C.Alignment) return MEMiAllocFromExpHeapUsable(C.Heap, C.Usable, C.Alignment, C.Request);
     if (C.Heap)
       if (void* Block = MEMiAllocUnit(C.Heap)) return Block;
   } else if (Size - 1 < MAX_REQUEST && ExpBase != ~PTRINT(0)) {
@@ -182,9 +182,10 @@ void FMallocOrb::Init(bool, bool) {
   Mem2ExpBase = PTRINT(Heaps[Mem2Heap]);
   for (INT i = 0; i < NUM_SIZE_CLASSES; ++i) {
     const INT Index = SizeClassToHeap[i];
-    Classes[i] = IsUnitHeap(Index)         ? FSizeClass{Heaps[Index], 0, 0}
+    const DWORD Request = ExpRequest(Index, DWORD(4 * (i + 1)));
+    Classes[i] = IsUnitHeap(Index)         ? FSizeClass{Heaps[Index], 0, 0, 0}
                  : ExpBase == ~PTRINT(0) ? FSizeClass{}
-                                         : FSizeClass{Heaps[Index], ExpRequest(Index, DWORD(4 * (i + 1))),
+                                         : FSizeClass{Heaps[Index], _WORD(Request), _WORD(MEMiExpHeapUsableSize(Request)),
                                                       Allocators[Index].heapParam1};
   }
   if (ExpBase != ~PTRINT(0)) {

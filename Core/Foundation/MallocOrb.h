@@ -94,11 +94,13 @@ private:
   // Malloc's view of the size classes, kept by Init: the unit heap of a class
   // that has one (Alignment 0); for a class an expanded heap serves (both
   // expanded heaps built), the heap, what it is asked for (any size of the
-  // class rounds to the same request) and its allocator's alignment. All null
+  // class rounds to the same request, at most MAX_UNIT_SIZE), the usable size
+  // that gives and its allocator's alignment. All null
   // before Init.
   struct FSizeClass {
     MEMHeapHandle Heap;
-    DWORD Request;
+    _WORD Request;
+    _WORD Usable;  // the expanded heap's usable size for Request
     DWORD Alignment;
   };
   FSizeClass Classes[NUM_SIZE_CLASSES];

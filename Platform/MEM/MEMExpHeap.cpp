@@ -826,7 +826,7 @@ FExpBlock* UsedBlock(const void* MemBlock) {
   return B->Signature == BLOCK_USED ? B : nullptr;
 }
 
-uintptr_t UsableSize(uint32_t Size) { return MEMRoundUp(Size ? Size : 1, MEM_MIN_ALIGNMENT); }
+uintptr_t UsableSize(uint32_t Size) { return MEMiExpHeapUsableSize(Size); }
 
 }  // namespace
 
@@ -919,9 +919,11 @@ namespace {
 // freed block joins that root from below. Those steps are Carve's and
 // Release's own for that case; the rest is left to them in calls of their
 // own, so the common case saves no registers.
-void* MEMiAllocFromExpHeapLow(MEMHeapHandle heap, uint32_t size, uintptr_t alignment) {
+namespace {
+
+// MEMiAllocFromExpHeapLow of a request of Size usable bytes, asked as Asked.
+[[gnu::always_inline]] inline void* AllocLow(MEMHeapHandle heap, uintptr_t Size, uintptr_t alignment, uint32_t Asked) {
   FExpHeapHead* const H = static_cast<FExpHeapHead*>(heap);
-  const uintptr_t Size = UsableSize(size);
   if (alignment == MEM_MIN_ALIGNMENT && Size <= SMALL_BINS * MEM_MIN_ALIGNMENT) {
     FExpBins& Bins = *H->Bins;
     FExpBlock* const F = Bins.Roots[LARGE_BIN];
@@ -944,7 +946,17 @@ void* MEMiAllocFromExpHeapLow(MEMHeapHandle heap, uint32_t size, uintptr_t align
       return reinterpret_cast<void*>(PayloadAt);
     }
   }
-  return AllocLowElsewhere(H, Size, alignment, size);
+  return AllocLowElsewhere(H, Size, alignment, Asked);
+}
+
+}  // namespace
+
+void* MEMiAllocFromExpHeapLow(MEMHeapHandle heap, uint32_t size, uintptr_t alignment) {
+  return AllocLow(heap, UsableSize(size), alignment, size);
+}
+
+void* MEMiAllocFromExpHeapUsable(MEMHeapHandle heap, uintptr_t usable, uintptr_t alignment, uint32_t size) {
+  return AllocLow(heap, usable, alignment, size);
 }
 
 void MEMiSetExpHeapFull(MEMHeapHandle heap, MEMiExpHeapFullFunc full, void* context) {

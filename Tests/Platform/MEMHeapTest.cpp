@@ -245,11 +245,14 @@ TEST_F(MEMExpHeapTest, UncheckedAllocationAsksTheFullCallWhenNothingFits) {
   EXPECT_EQ(MEMiAllocFromExpHeapLow(Heap, HeapBytes - 3, 32), &Asked.Answer);
   EXPECT_EQ(Asked.Calls, 1);
   EXPECT_EQ(Asked.Size, HeapBytes - 3);
+  EXPECT_EQ(MEMiAllocFromExpHeapUsable(Heap, HeapBytes, 16, HeapBytes - 9), &Asked.Answer);
+  EXPECT_EQ(Asked.Calls, 2);
+  EXPECT_EQ(Asked.Size, HeapBytes - 9);
   EXPECT_EQ(MEMAllocFromExpHeapEx(Heap, HeapBytes, 16), nullptr);
-  EXPECT_EQ(Asked.Calls, 1);
+  EXPECT_EQ(Asked.Calls, 2);
   Heap = MEMCreateExpHeap(Buf.Data, HeapBytes);
   EXPECT_EQ(MEMiAllocFromExpHeapLow(Heap, HeapBytes, 16), nullptr);
-  EXPECT_EQ(Asked.Calls, 1);
+  EXPECT_EQ(Asked.Calls, 2);
 }
 
 TEST_F(MEMExpHeapTest, AllocatorKeepsItsAlignment) {
@@ -474,8 +477,11 @@ TEST(MEMExpHeapPlacementTest, RandomSequencesMatchAPlainFirstFitModel) {
       const uint32_t Size = Rng() % 16 == 0 ? 512 + Rng() % 6000 : Rng() % 520;
       const int Alignment = Unchecked ? (Rng() % 2 ? 16 : 32) : Alignments[Rng() % 10];
       const uintptr_t Expected = Model.Alloc(Size, Alignment);
-      Slot = Unchecked ? MEMiAllocFromExpHeapLow(Heap, Size, uintptr_t(Alignment))
-                       : MEMAllocFromExpHeapEx(Heap, Size, Alignment);
+      // The unchecked calls alternate between the one that rounds the size
+      // and the one given the usable size.
+      Slot = !Unchecked ? MEMAllocFromExpHeapEx(Heap, Size, Alignment)
+             : Step % 2 ? MEMiAllocFromExpHeapLow(Heap, Size, uintptr_t(Alignment))
+                        : MEMiAllocFromExpHeapUsable(Heap, MEMiExpHeapUsableSize(Size), uintptr_t(Alignment), Size);
       ASSERT_EQ(Addr(Slot), Expected) << "seed " << Seed << " step " << Step << " size " << Size << " alignment "
                                       << Alignment;
       if (Slot) {
@@ -529,7 +535,8 @@ TEST_P(MEMExpHeapRunTest, RunsCarvedAndFreedMatchAPlainFirstFitModel) {
     for (int i = 0; i < 120; i++) {
       const uint32_t Size = Sizes[(i * 5 + Round) % std::size(Sizes)];
       const uintptr_t Expected = Model.Alloc(Size, Case.Alignment);
-      void* P = MEMiAllocFromExpHeapLow(Heap, Size, uintptr_t(Case.Alignment));
+      void* P = i % 2 ? MEMiAllocFromExpHeapLow(Heap, Size, uintptr_t(Case.Alignment))
+                      : MEMiAllocFromExpHeapUsable(Heap, MEMiExpHeapUsableSize(Size), uintptr_t(Case.Alignment), Size);
       ASSERT_EQ(Addr(P), Expected) << Case.Name << " round " << Round << " block " << i;
       ASSERT_NE(P, nullptr);
       ASSERT_EQ(MEMGetSizeForMBlockExpHeap(P), Model.UsableSize(Addr(P)));
