@@ -938,7 +938,13 @@ namespace {
       const uintptr_t PayloadAt = Addr(F) + HEADER;
       const uintptr_t End = RangeEnd(F);
       FExpBlock* const Rest = MakeFree(PayloadAt + Size, End);
-      TakePlace(F, Rest);
+      // TakePlace for a root that is its tree's leftmost block: no left child.
+      const uint32_t RightMax = Below(F).Right;
+      const uint32_t RestSize = uint32_t(End - Addr(Rest) - HEADER);  // a heap spans less than 4 GiB
+      Rest->Left = nullptr;
+      Rest->Right = F->Right;
+      Below(Rest) = FSubtreeMax{0, RightMax};
+      Rest->SubtreeMax = RestSize > RightMax ? RestSize : RightMax;
       Bins.Roots[LARGE_BIN] = Rest;
       Bins.LargeLowest = Addr(Rest);
       SetFooterAt(Rest, End);
