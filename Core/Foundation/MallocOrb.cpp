@@ -53,16 +53,36 @@ inline void* FMallocOrb::MallocDirect(DWORD Size) {
   return MallocSlow(Size);
 }
 
+// The entry points' calls of an allocator that is not the console allocator,
+// out of line so that their arguments stay where the direct path reads them.
+[[gnu::noinline]] static void* MallocVirtual(DWORD Size, const TCHAR* Tag) { return GMalloc->Malloc(Size, Tag); }
+
 void* appMalloc(DWORD Size, const TCHAR* Tag) {
-  if (GMalloc == GDirectMalloc) return GDirectMalloc->MallocDirect(Size);
-  return GMalloc->Malloc(Size, Tag);
+  if (GMalloc != GDirectMalloc) [[unlikely]]
+    return MallocVirtual(Size, Tag);
+  return GDirectMalloc->MallocDirect(Size);
 }
 
-void appFree(void* Ptr) {
-  if (GMalloc == GDirectMalloc)
-    GDirectMalloc->FMallocOrb::Free(Ptr);
+inline void FMallocOrb::FreeDirect(void* Ptr) {
+  // A unit heap takes its block back directly (what its allocator would do).
+  // Null and every block of the expanded heaps lie outside the unit heaps' range.
+  const PTRINT P = PTRINT(Ptr);
+  // Every block at or above the MEM1 expanded heap is in it or in the MEM2 heap
+  // above it (what GetMEMIdx finds).
+  if (PTRINT(P - UnitBase) < UnitSpan)
+    MEMiFreeUnitToHeap(Heaps[UnitHeapOf(P)], Ptr);
+  else if (P >= ExpBase)
+    MEMiFreeToExpHeap(P >= Mem2ExpBase ? Mem2ExpHeap : Mem1ExpHeap, Ptr);
   else
-    GMalloc->Free(Ptr);
+    FreeSlow(Ptr);
+}
+
+[[gnu::noinline]] static void FreeVirtual(void* Ptr) { GMalloc->Free(Ptr); }
+
+void appFree(void* Ptr) {
+  if (GMalloc != GDirectMalloc) [[unlikely]]
+    return FreeVirtual(Ptr);
+  GDirectMalloc->FreeDirect(Ptr);
 }
 
 void* appRealloc(void* Ptr, DWORD Size, const TCHAR* Tag) {
@@ -304,19 +324,7 @@ void* FMallocOrb::MallocFallback(DWORD Request) {
   return Block;
 }
 
-void FMallocOrb::Free(void* Ptr) {
-  // A unit heap takes its block back directly (what its allocator would do).
-  // Null and every block of the expanded heaps lie outside the unit heaps' range.
-  const PTRINT P = PTRINT(Ptr);
-  // Every block at or above the MEM1 expanded heap is in it or in the MEM2 heap
-  // above it (what GetMEMIdx finds).
-  if (PTRINT(P - UnitBase) < UnitSpan)
-    MEMiFreeUnitToHeap(Heaps[UnitHeapOf(P)], Ptr);
-  else if (P >= ExpBase)
-    MEMiFreeToExpHeap(P >= Mem2ExpBase ? Mem2ExpHeap : Mem1ExpHeap, Ptr);
-  else
-    FreeSlow(Ptr);
-}
+void FMallocOrb::Free(void* Ptr) { FreeDirect(Ptr); }
 
 void FMallocOrb::FreeSlow(void* Ptr) {
   if (!Ptr || !NumHeaps) return;

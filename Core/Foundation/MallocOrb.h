@@ -75,9 +75,11 @@ public:
   UBOOL BudgetFileDamaged() const { return BudgetFileShortLength >= 0 || BudgetValuesOutOfRange > 0; }
 
 private:
-  // Malloc's steps, also inline in appMalloc.
+  // Malloc's and Free's steps, also inline in appMalloc and appFree.
   friend void* appMalloc(DWORD Size, const TCHAR* Tag);
+  friend void appFree(void* Ptr);
   [[gnu::always_inline]] inline void* MallocDirect(DWORD Size);
+  [[gnu::always_inline]] inline void FreeDirect(void* Ptr);
   void* TryHeap(INT Index, DWORD Size);
   UBOOL IsUnitHeap(INT Index) const { return Index < NumHeaps - 2; }
   // The unit heap holding Ptr, which lies in the unit heaps' range.
