@@ -39,9 +39,9 @@ inline void* FMallocOrb::MallocDirect(DWORD Size) {
   // or in the expanded heap of its class, asked as MallocSlow would ask it.
   // An expanded heap's call is the last step: when full, the heap calls
   // MallocFallback itself (HeapFull).
-  if (Size - 1 < DWORD(MAX_UNIT_SIZE)) {
-    // (the class's index widened first, so that its - 1 joins the address)
-    const FSizeClass& C = Classes[(size_t(Size) + 3) / 4 - 1];
+  if (const DWORD Below = Size - 1; Below < DWORD(MAX_UNIT_SIZE)) {
+    // Class (Size + 3) / 4 - 1, from the compare's own difference.
+    const FSizeClass& C = Classes[Below / 4];
     if (C.Alignment) return MEMiAllocFromExpHeapUsable(C.Heap, C.Usable, C.Alignment, C.Request);
     if (C.Heap)
       if (void* Block = MEMiAllocUnit(C.Heap)) return Block;
