@@ -34,16 +34,55 @@ const INT BuiltInBudgets[][2] = {
 // would make).
 static FMallocOrb* GDirectMalloc = nullptr;
 
-void* appMalloc(DWORD Size, const TCHAR* Tag) {
-  if (GMalloc == GDirectMalloc) return GDirectMalloc->FMallocOrb::Malloc(Size, Tag);
-  return GMalloc->Malloc(Size, Tag);
+inline void* FMallocOrb::MallocDirect(DWORD Size) {
+  // The common case first: 1 to 1024 bytes in a unit heap with a unit left,
+  // or in the expanded heap of its class, asked as MallocSlow would ask it.
+  // An expanded heap's call is the last step: when full, the heap calls
+  // MallocFallback itself (HeapFull).
+  if (const DWORD Below = Size - 1; Below < DWORD(MAX_UNIT_SIZE)) {
+    // Class (Size + 3) / 4 - 1, from the compare's own difference.
+    const FSizeClass& C = Classes[Below / 4];
+    if (C.Alignment) return MEMiAllocFromExpHeapUsable(C.Heap, C.Usable, C.Alignment, C.Request);
+    if (C.Heap)
+      if (void* Block = MEMiAllocUnit(C.Heap)) return Block;
+  } else if (Size - 1 < MAX_REQUEST && ExpBase != ~PTRINT(0)) {
+    // Above the unit sizes: the heap GetAllocatorIndex gives.
+    const INT Index = ExpHeapFor(Size);
+    return MEMiAllocFromExpHeapLow(Heaps[Index], ExpRequest(Index, Size), Allocators[Index].heapParam1);
+  }
+  return MallocSlow(Size);
 }
 
-void appFree(void* Ptr) {
-  if (GMalloc == GDirectMalloc)
-    GDirectMalloc->FMallocOrb::Free(Ptr);
+// The entry points' calls of an allocator that is not the console allocator,
+// out of line so that their arguments stay where the direct path reads them.
+[[gnu::noinline]] static void* MallocVirtual(DWORD Size, const TCHAR* Tag) { return GMalloc->Malloc(Size, Tag); }
+
+void* appMalloc(DWORD Size, const TCHAR* Tag) {
+  if (GMalloc != GDirectMalloc) [[unlikely]]
+    return MallocVirtual(Size, Tag);
+  return GDirectMalloc->MallocDirect(Size);
+}
+
+inline void FMallocOrb::FreeDirect(void* Ptr) {
+  // A unit heap takes its block back directly (what its allocator would do).
+  // Null and every block of the expanded heaps lie outside the unit heaps' range.
+  const PTRINT P = PTRINT(Ptr);
+  // Every block at or above the MEM1 expanded heap is in it or in the MEM2 heap
+  // above it (what GetMEMIdx finds).
+  if (PTRINT(P - UnitBase) < UnitSpan)
+    MEMiFreeUnitToHeap(Heaps[UnitHeapOf(P)], Ptr);
+  else if (P >= ExpBase)
+    MEMiFreeToExpHeap(P >= Mem2ExpBase ? Mem2ExpHeap : Mem1ExpHeap, Ptr);
   else
-    GMalloc->Free(Ptr);
+    FreeSlow(Ptr);
+}
+
+[[gnu::noinline]] static void FreeVirtual(void* Ptr) { GMalloc->Free(Ptr); }
+
+void appFree(void* Ptr) {
+  if (GMalloc != GDirectMalloc) [[unlikely]]
+    return FreeVirtual(Ptr);
+  GDirectMalloc->FreeDirect(Ptr);
 }
 
 void* appRealloc(void* Ptr, DWORD Size, const TCHAR* Tag) {
@@ -60,7 +99,7 @@ FMallocOrb::FMallocOrb()
   memset(Heaps, 0, sizeof(Heaps));
   memset(Allocators, 0, sizeof(Allocators));
   memset(UnitMap, 0, sizeof(UnitMap));
-  memset(ExpClasses, 0, sizeof(ExpClasses));
+  memset(Classes, 0, sizeof(Classes));
 }
 
 void FMallocOrb::GetUnitBudgetPath(const TCHAR* CmdLine, TCHAR (&Path)[256]) {
@@ -163,11 +202,19 @@ void FMallocOrb::Init(bool, bool) {
   Mem2ExpBase = PTRINT(Heaps[Mem2Heap]);
   for (INT i = 0; i < NUM_SIZE_CLASSES; ++i) {
     const INT Index = SizeClassToHeap[i];
-    ExpClasses[i] = IsUnitHeap(Index) || ExpBase == ~PTRINT(0)
-                        ? FExpClass{}
-                        : FExpClass{Heaps[Index], ExpRequest(Index, DWORD(4 * (i + 1))), Allocators[Index].heapParam1};
+    const DWORD Request = ExpRequest(Index, DWORD(4 * (i + 1)));
+    Classes[i] = IsUnitHeap(Index)         ? FSizeClass{Heaps[Index], 0, 0, 0}
+                 : ExpBase == ~PTRINT(0) ? FSizeClass{}
+                                         : FSizeClass{Heaps[Index], _WORD(Request), _WORD(MEMiExpHeapUsableSize(Request)),
+                                                      Allocators[Index].heapParam1};
+  }
+  if (ExpBase != ~PTRINT(0)) {
+    MEMiSetExpHeapFull(Mem1ExpHeap, HeapFull, this);
+    MEMiSetExpHeapFull(Mem2ExpHeap, HeapFull, this);
   }
 }
+
+void* FMallocOrb::HeapFull(void* Self, uint32_t Request) { return static_cast<FMallocOrb*>(Self)->MallocFallback(Request); }
 
 void FMallocOrb::BuildUnitMap() {
   // The heaps lie in rising address order (Init builds them so), so the heap
@@ -200,7 +247,7 @@ void FMallocOrb::Exit() {
   Mem1ExpHeap = Mem2ExpHeap = nullptr;
   memset(SizeClassToHeap, NO_HEAP, sizeof(SizeClassToHeap));
   memset(Heaps, 0, sizeof(Heaps));
-  memset(ExpClasses, 0, sizeof(ExpClasses));
+  memset(Classes, 0, sizeof(Classes));
   MallocMEM1.Exit();
 }
 
@@ -240,30 +287,7 @@ void* FMallocOrb::TryHeap(INT Index, DWORD Size) {
   return MEMAllocFromExpHeapEx(Heaps[Index], Size, int(Allocators[Index].heapParam1));
 }
 
-void* FMallocOrb::Malloc(DWORD Size, const TCHAR*) {
-  // The common case first: 1 to 1024 bytes in a unit heap with a unit left,
-  // or in the expanded heap of its class, asked as MallocSlow would ask it.
-  if (Size - 1 < DWORD(MAX_UNIT_SIZE)) {
-    const DWORD Class = (Size + 3) / 4 - 1;
-    const INT Index = SizeClassToHeap[Class];
-    if (IsUnitHeap(Index)) {
-      if (void* Block = MEMiAllocUnit(Heaps[Index])) return Block;
-    } else if (const FExpClass& E = ExpClasses[Class]; E.Heap) {
-      if (void* Block = MEMiAllocFromExpHeapLow(E.Heap, E.Request, E.Alignment)) return Block;
-      return MallocFallback(E.Request);
-    }
-  } else if (Size - 1 < MAX_REQUEST && ExpBase != ~PTRINT(0)) {
-    // Above the unit sizes: the heap GetAllocatorIndex gives.
-    return MallocExp(ExpHeapFor(Size), Size);
-  }
-  return MallocSlow(Size);
-}
-
-inline void* FMallocOrb::MallocExp(INT Index, DWORD Size) {
-  const DWORD Request = ExpRequest(Index, Size);
-  if (void* Block = MEMiAllocFromExpHeapLow(Heaps[Index], Request, Allocators[Index].heapParam1)) return Block;
-  return MallocFallback(Request);
-}
+void* FMallocOrb::Malloc(DWORD Size, const TCHAR*) { return MallocDirect(Size); }
 
 void* FMallocOrb::MallocSlow(DWORD Size) {
   if (!NumHeaps || Size > MAX_REQUEST) return nullptr;
@@ -300,19 +324,7 @@ void* FMallocOrb::MallocFallback(DWORD Request) {
   return Block;
 }
 
-void FMallocOrb::Free(void* Ptr) {
-  // A unit heap takes its block back directly (what its allocator would do).
-  // Null and every block of the expanded heaps lie outside the unit heaps' range.
-  const PTRINT P = PTRINT(Ptr);
-  // Every block at or above the MEM1 expanded heap is in it or in the MEM2 heap
-  // above it (what GetMEMIdx finds).
-  if (PTRINT(P - UnitBase) < UnitSpan)
-    MEMiFreeUnitToHeap(Heaps[UnitHeapOf(P)], Ptr);
-  else if (P >= ExpBase)
-    MEMiFreeToExpHeap(P >= Mem2ExpBase ? Mem2ExpHeap : Mem1ExpHeap, Ptr);
-  else
-    FreeSlow(Ptr);
-}
+void FMallocOrb::Free(void* Ptr) { FreeDirect(Ptr); }
 
 void FMallocOrb::FreeSlow(void* Ptr) {
   if (!Ptr || !NumHeaps) return;

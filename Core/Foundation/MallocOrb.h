@@ -75,6 +75,11 @@ public:
   UBOOL BudgetFileDamaged() const { return BudgetFileShortLength >= 0 || BudgetValuesOutOfRange > 0; }
 
 private:
+  // Malloc's and Free's steps, also inline in appMalloc and appFree.
+  friend void* appMalloc(DWORD Size, const TCHAR* Tag);
+  friend void appFree(void* Ptr);
+  [[gnu::always_inline]] inline void* MallocDirect(DWORD Size);
+  [[gnu::always_inline]] inline void FreeDirect(void* Ptr);
   void* TryHeap(INT Index, DWORD Size);
   UBOOL IsUnitHeap(INT Index) const { return Index < NumHeaps - 2; }
   // The unit heap holding Ptr, which lies in the unit heaps' range.
@@ -88,22 +93,25 @@ private:
   DWORD ExpRequest(INT Index, DWORD Size) const {
     return Index == GetMEM1HeapIndex() ? (Size + 3) & ~3u : (Size + 31) & ~31u;
   }
-  // Malloc's view of the size classes an expanded heap serves, kept by Init
-  // while both expanded heaps are built: the heap, what it is asked for (any
-  // size of the class rounds to the same request) and its allocator's
-  // alignment. A null heap for the classes of the unit heaps and before Init.
-  struct FExpClass {
+  // Malloc's view of the size classes, kept by Init: the unit heap of a class
+  // that has one (Alignment 0); for a class an expanded heap serves (both
+  // expanded heaps built), the heap, what it is asked for (any size of the
+  // class rounds to the same request, at most MAX_UNIT_SIZE), the usable size
+  // that gives and its allocator's alignment. All null
+  // before Init.
+  struct FSizeClass {
     MEMHeapHandle Heap;
-    DWORD Request;
+    _WORD Request;
+    _WORD Usable;  // the expanded heap's usable size for Request
     DWORD Alignment;
   };
-  FExpClass ExpClasses[NUM_SIZE_CLASSES];
+  FSizeClass Classes[NUM_SIZE_CLASSES];
+  // What an expanded heap's unchecked allocation answers when full (set on
+  // both by Init): MallocFallback of Self.
+  static void* HeapFull(void* Self, uint32_t Request);
   // Malloc and Free past the fast paths.
   void* MallocSlow(DWORD Size);
   void FreeSlow(void* Ptr);
-  // A request of 1 to MAX_REQUEST bytes served by expanded heap Index, asked as
-  // MallocSlow asks it (both expanded heaps built).
-  void* MallocExp(INT Index, DWORD Size);
   // The heaps after the one that serves a request (full): Request is what that heap was asked for.
   void* MallocFallback(DWORD Request);
   // The start of the MEM1 expanded heap when both expanded heaps were built

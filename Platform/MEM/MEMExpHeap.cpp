@@ -134,6 +134,11 @@ struct FSmallLowest {
       Above[G] = Low;
     }
   }
+  // The lowest address in the small bins of the group of a usable size's bin
+  // and those above it (the bins of its group below it included).
+  uintptr_t FromGroupOfSize(uintptr_t Size) const {
+    return Above[(Size - MEM_MIN_ALIGNMENT) / (GROUP * MEM_MIN_ALIGNMENT) + 1];
+  }
   // The lowest address in the small bins from Bin up.
   uintptr_t From(int Bin) const {
     const unsigned G = unsigned(Bin) / GROUP + 1;
@@ -216,6 +221,9 @@ struct FExpBins {
   // address takes them over).
   const void* Owner;
   FExpBins* Next;
+  // MEMiAllocFromExpHeapLow's answer when no block fits (MEMiSetExpHeapFull).
+  MEMiExpHeapFullFunc Full;
+  void* FullContext;
 
   void Reset(const void* InOwner) {
     for (FExpBlock*& R : Roots) R = nullptr;
@@ -223,6 +231,8 @@ struct FExpBins {
     OtherLowest.Reset();
     LargeLowest = NO_BLOCK;
     Owner = InOwner;
+    Full = nullptr;
+    FullContext = nullptr;
   }
 };
 
@@ -702,9 +712,13 @@ FExpBlock* FindHighest(const FExpBins& Bins, uintptr_t Size, uintptr_t Align) {
 }
 
 // A free block header at At for [At, End), in no bin yet; its last 8 bytes give its address.
+// Its links and records are left for the bin it joins to write (every bin's
+// insert and every taking of a place writes them all).
 FExpBlock* MakeFree(uintptr_t At, uintptr_t End) {
-  FExpBlock* B = new (reinterpret_cast<void*>(At)) FExpBlock();
+  FExpBlock* B = reinterpret_cast<FExpBlock*>(At);
   B->Signature = BLOCK_FREE;
+  B->Flags = 0;
+  B->Padding = 0;
   B->Size = End - At - HEADER;
   return B;
 }
@@ -812,7 +826,7 @@ FExpBlock* UsedBlock(const void* MemBlock) {
   return B->Signature == BLOCK_USED ? B : nullptr;
 }
 
-uintptr_t UsableSize(uint32_t Size) { return MEMRoundUp(Size ? Size : 1, MEM_MIN_ALIGNMENT); }
+uintptr_t UsableSize(uint32_t Size) { return MEMiExpHeapUsableSize(Size); }
 
 }  // namespace
 
@@ -857,13 +871,23 @@ void* MEMAllocFromExpHeapEx(MEMHeapHandle heap, uint32_t size, int alignment) {
 
 namespace {
 
-// The allocation below when the lowest fitting block is not the large bin's
-// root with a large block left after the request.
-[[gnu::noinline]] void* AllocLowElsewhere(FExpHeapHead* H, uintptr_t Size, uintptr_t Alignment, uintptr_t Best) {
-  FExpBlock* const F = Alignment == MEM_MIN_ALIGNMENT && Size <= SMALL_BINS * MEM_MIN_ALIGNMENT
-                           ? (Best == NO_BLOCK ? nullptr : reinterpret_cast<FExpBlock*>(Best))
-                           : FindLowest(*H->Bins, Size, Alignment);
-  return F ? Carve(H, F, MEMRoundUp(Addr(F) + HEADER, Alignment), Size) : nullptr;
+// The allocation below when the large bin's root is not the lowest free block
+// with a large block left after the request. Asked is the size as the caller
+// gave it, for the heap's full call.
+[[gnu::noinline]] void* AllocLowElsewhere(FExpHeapHead* H, uintptr_t Size, uintptr_t Alignment, uint32_t Asked) {
+  uintptr_t Best;
+  if (Alignment == MEM_MIN_ALIGNMENT && Size <= SMALL_BINS * MEM_MIN_ALIGNMENT) {
+    // FindLowest's answer when every block of Size bytes or more holds the
+    // request: the lowest address in the bins from Size's up.
+    Best = LowestFrom(*H->Bins, BinOf(Size));
+  } else {
+    const FExpBlock* const Found = FindLowest(*H->Bins, Size, Alignment);
+    Best = Found ? Addr(Found) : NO_BLOCK;
+  }
+  FExpBlock* const F = Best == NO_BLOCK ? nullptr : reinterpret_cast<FExpBlock*>(Best);
+  if (F) return Carve(H, F, MEMRoundUp(Addr(F) + HEADER, Alignment), Size);
+  const FExpBins& Bins = *H->Bins;
+  return Bins.Full ? Bins.Full(Bins.FullContext, Asked) : nullptr;
 }
 
 // The free below when the block's neighbours are not a used range before it
@@ -895,28 +919,56 @@ namespace {
 // freed block joins that root from below. Those steps are Carve's and
 // Release's own for that case; the rest is left to them in calls of their
 // own, so the common case saves no registers.
-void* MEMiAllocFromExpHeapLow(MEMHeapHandle heap, uint32_t size, uintptr_t alignment) {
+namespace {
+
+// MEMiAllocFromExpHeapLow of a request of Size usable bytes, asked as Asked.
+[[gnu::always_inline]] inline void* AllocLow(MEMHeapHandle heap, uintptr_t Size, uintptr_t alignment, uint32_t Asked) {
   FExpHeapHead* const H = static_cast<FExpHeapHead*>(heap);
-  const uintptr_t Size = UsableSize(size);
-  uintptr_t Best = NO_BLOCK;
   if (alignment == MEM_MIN_ALIGNMENT && Size <= SMALL_BINS * MEM_MIN_ALIGNMENT) {
-    // FindLowest's answer when every block of Size bytes or more holds the
-    // request: the lowest address in the bins from Size's up.
     FExpBins& Bins = *H->Bins;
-    Best = LowestFrom(Bins, BinOf(Size));
     FExpBlock* const F = Bins.Roots[LARGE_BIN];
-    // Every block starts 16-aligned, so the request starts right after F's
-    // header; what is left is a large block when it passes EXACT_MAX.
-    if (Best == Addr(F) && F->Size > Size + HEADER + EXACT_MAX) {
-      const uintptr_t PayloadAt = Best + HEADER;
-      FExpBlock* const Rest = MakeFree(PayloadAt + Size, RangeEnd(F));
-      ReplaceLargeRoot(Bins, F, Rest);
-      SetFooter(Rest);
-      MakeUsed(Best, Size);
+    // The large bin's root is FindLowest's answer when it holds the request
+    // and no block of the bins from Size's up lies below it: none of the small
+    // bins from Size's group up (a block of its group below Size's bin counts
+    // against it too), none of the other exact bins, and the root the large
+    // bin's lowest. Every block starts 16-aligned, so the request starts right
+    // after F's header; what is left is a large block when it passes EXACT_MAX.
+    if (Bins.SmallLowest.FromGroupOfSize(Size) >= Addr(F) && Bins.OtherLowest.All() >= Addr(F) &&
+        Bins.LargeLowest == Addr(F) && F->Size > Size + HEADER + EXACT_MAX) {
+      const uintptr_t PayloadAt = Addr(F) + HEADER;
+      const uintptr_t End = RangeEnd(F);
+      FExpBlock* const Rest = MakeFree(PayloadAt + Size, End);
+      // TakePlace for a root that is its tree's leftmost block: no left child.
+      const uint32_t RightMax = Below(F).Right;
+      const uint32_t RestSize = uint32_t(End - Addr(Rest) - HEADER);  // a heap spans less than 4 GiB
+      Rest->Left = nullptr;
+      Rest->Right = F->Right;
+      Below(Rest) = FSubtreeMax{0, RightMax};
+      Rest->SubtreeMax = RestSize > RightMax ? RestSize : RightMax;
+      Bins.Roots[LARGE_BIN] = Rest;
+      Bins.LargeLowest = Addr(Rest);
+      SetFooterAt(Rest, End);
+      MakeUsed(Addr(F), Size);
       return reinterpret_cast<void*>(PayloadAt);
     }
   }
-  return AllocLowElsewhere(H, Size, alignment, Best);
+  return AllocLowElsewhere(H, Size, alignment, Asked);
+}
+
+}  // namespace
+
+void* MEMiAllocFromExpHeapLow(MEMHeapHandle heap, uint32_t size, uintptr_t alignment) {
+  return AllocLow(heap, UsableSize(size), alignment, size);
+}
+
+void* MEMiAllocFromExpHeapUsable(MEMHeapHandle heap, uintptr_t usable, uintptr_t alignment, uint32_t size) {
+  return AllocLow(heap, usable, alignment, size);
+}
+
+void MEMiSetExpHeapFull(MEMHeapHandle heap, MEMiExpHeapFullFunc full, void* context) {
+  FExpBins& Bins = *static_cast<FExpHeapHead*>(heap)->Bins;
+  Bins.Full = full;
+  Bins.FullContext = context;
 }
 
 void MEMiFreeToExpHeap(MEMHeapHandle heap, void* memBlock) {

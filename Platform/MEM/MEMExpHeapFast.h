@@ -7,7 +7,21 @@
 #include "Platform/MEM/MEMHeapHead.h"
 
 // MEMAllocFromExpHeapEx with a positive alignment that is a power of two and
-// at least MEM_MIN_ALIGNMENT.
+// at least MEM_MIN_ALIGNMENT. When no block fits, the answer of the heap's
+// full call (MEMiSetExpHeapFull) for the same size, or null without one.
 void* MEMiAllocFromExpHeapLow(MEMHeapHandle heap, uint32_t size, uintptr_t alignment);
+// The usable size of a block asked for size bytes: size rounded up to
+// MEM_MIN_ALIGNMENT, a whole unit for 0.
+inline uintptr_t MEMiExpHeapUsableSize(uint32_t size) { return MEMRoundUp(size ? size : 1, MEM_MIN_ALIGNMENT); }
+// MEMiAllocFromExpHeapLow for an allocator that keeps the usable size of its
+// requests: usable is MEMiExpHeapUsableSize(size), size what the full call
+// is given.
+void* MEMiAllocFromExpHeapUsable(MEMHeapHandle heap, uintptr_t usable, uintptr_t alignment, uint32_t size);
+// What MEMiAllocFromExpHeapLow answers when the heap has no block for a
+// request: Full(context, size). The allocator above the heap passes its
+// fallback here, so its own call of the heap is its last step. Building the
+// heap clears it; a null Full leaves the answer null.
+typedef void* (*MEMiExpHeapFullFunc)(void* context, uint32_t size);
+void MEMiSetExpHeapFull(MEMHeapHandle heap, MEMiExpHeapFullFunc full, void* context);
 // MEMFreeToExpHeap for a block that is not null.
 void MEMiFreeToExpHeap(MEMHeapHandle heap, void* memBlock);

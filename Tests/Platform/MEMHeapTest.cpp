@@ -221,6 +221,40 @@ TEST_F(MEMExpHeapTest, ExhaustionGivesNull) {
   EXPECT_EQ(MEMAllocFromExpHeapEx(Heap, 16, 24), nullptr);  // not a power of two
 }
 
+// The unchecked allocation answers a request no block holds with the heap's
+// full call, given the size as asked; without one (and after the heap is
+// built again) with null. The checked call never asks it.
+TEST_F(MEMExpHeapTest, UncheckedAllocationAsksTheFullCallWhenNothingFits) {
+  struct FAsked {
+    int Calls = 0;
+    uint32_t Size = 0;
+    char Answer = 0;
+  } Asked;
+  auto Full = [](void* Context, uint32_t Size) -> void* {
+    FAsked* const A = static_cast<FAsked*>(Context);
+    ++A->Calls;
+    A->Size = Size;
+    return &A->Answer;
+  };
+  EXPECT_EQ(MEMiAllocFromExpHeapLow(Heap, HeapBytes, 16), nullptr);
+  MEMiSetExpHeapFull(Heap, Full, &Asked);
+  void* const Fits = MEMiAllocFromExpHeapLow(Heap, 100, 16);
+  ASSERT_NE(Fits, nullptr);
+  EXPECT_LT(Addr(Fits) - Addr(Buf.Data), uintptr_t(HeapBytes));
+  EXPECT_EQ(Asked.Calls, 0);
+  EXPECT_EQ(MEMiAllocFromExpHeapLow(Heap, HeapBytes - 3, 32), &Asked.Answer);
+  EXPECT_EQ(Asked.Calls, 1);
+  EXPECT_EQ(Asked.Size, HeapBytes - 3);
+  EXPECT_EQ(MEMiAllocFromExpHeapUsable(Heap, HeapBytes, 16, HeapBytes - 9), &Asked.Answer);
+  EXPECT_EQ(Asked.Calls, 2);
+  EXPECT_EQ(Asked.Size, HeapBytes - 9);
+  EXPECT_EQ(MEMAllocFromExpHeapEx(Heap, HeapBytes, 16), nullptr);
+  EXPECT_EQ(Asked.Calls, 2);
+  Heap = MEMCreateExpHeap(Buf.Data, HeapBytes);
+  EXPECT_EQ(MEMiAllocFromExpHeapLow(Heap, HeapBytes, 16), nullptr);
+  EXPECT_EQ(Asked.Calls, 2);
+}
+
 TEST_F(MEMExpHeapTest, AllocatorKeepsItsAlignment) {
   MEMAllocator A;
   MEMInitAllocatorForExpHeap(&A, Heap, 32);
@@ -443,8 +477,11 @@ TEST(MEMExpHeapPlacementTest, RandomSequencesMatchAPlainFirstFitModel) {
       const uint32_t Size = Rng() % 16 == 0 ? 512 + Rng() % 6000 : Rng() % 520;
       const int Alignment = Unchecked ? (Rng() % 2 ? 16 : 32) : Alignments[Rng() % 10];
       const uintptr_t Expected = Model.Alloc(Size, Alignment);
-      Slot = Unchecked ? MEMiAllocFromExpHeapLow(Heap, Size, uintptr_t(Alignment))
-                       : MEMAllocFromExpHeapEx(Heap, Size, Alignment);
+      // The unchecked calls alternate between the one that rounds the size
+      // and the one given the usable size.
+      Slot = !Unchecked ? MEMAllocFromExpHeapEx(Heap, Size, Alignment)
+             : Step % 2 ? MEMiAllocFromExpHeapLow(Heap, Size, uintptr_t(Alignment))
+                        : MEMiAllocFromExpHeapUsable(Heap, MEMiExpHeapUsableSize(Size), uintptr_t(Alignment), Size);
       ASSERT_EQ(Addr(Slot), Expected) << "seed " << Seed << " step " << Step << " size " << Size << " alignment "
                                       << Alignment;
       if (Slot) {
@@ -498,7 +535,8 @@ TEST_P(MEMExpHeapRunTest, RunsCarvedAndFreedMatchAPlainFirstFitModel) {
     for (int i = 0; i < 120; i++) {
       const uint32_t Size = Sizes[(i * 5 + Round) % std::size(Sizes)];
       const uintptr_t Expected = Model.Alloc(Size, Case.Alignment);
-      void* P = MEMiAllocFromExpHeapLow(Heap, Size, uintptr_t(Case.Alignment));
+      void* P = i % 2 ? MEMiAllocFromExpHeapLow(Heap, Size, uintptr_t(Case.Alignment))
+                      : MEMiAllocFromExpHeapUsable(Heap, MEMiExpHeapUsableSize(Size), uintptr_t(Case.Alignment), Size);
       ASSERT_EQ(Addr(P), Expected) << Case.Name << " round " << Round << " block " << i;
       ASSERT_NE(P, nullptr);
       ASSERT_EQ(MEMGetSizeForMBlockExpHeap(P), Model.UsableSize(Addr(P)));
