@@ -409,6 +409,41 @@ inline void* operator new(size_t Size, TArray<T, TIndex, MaxElements>& Array) {
   return &Array(Index);
 }
 
+// Copies the bytes of a short array of numbers (at most 32) as two moves of
+// one width that overlap in the middle, the first and last bytes of each side,
+// instead of a C library call; longer copies go to appMemcpy. Bytes is a whole
+// number of elements of a number type, so every size below 4 is 1, 2 or 3.
+FORCEINLINE void appCopyNumberBytes(void* To, const void* From, size_t Bytes) {
+  BYTE* D = (BYTE*)To;
+  const BYTE* S = (const BYTE*)From;
+  if (Bytes > 32) {
+    appMemcpy(D, S, Bytes);
+  } else if (Bytes >= 16) {
+    BYTE A[16], B[16];
+    __builtin_memcpy(A, S, 16);
+    __builtin_memcpy(B, S + Bytes - 16, 16);
+    __builtin_memcpy(D, A, 16);
+    __builtin_memcpy(D + Bytes - 16, B, 16);
+  } else if (Bytes >= 8) {
+    QWORD A, B;
+    __builtin_memcpy(&A, S, 8);
+    __builtin_memcpy(&B, S + Bytes - 8, 8);
+    __builtin_memcpy(D, &A, 8);
+    __builtin_memcpy(D + Bytes - 8, &B, 8);
+  } else if (Bytes >= 4) {
+    DWORD A, B;
+    __builtin_memcpy(&A, S, 4);
+    __builtin_memcpy(&B, S + Bytes - 4, 4);
+    __builtin_memcpy(D, &A, 4);
+    __builtin_memcpy(D + Bytes - 4, &B, 4);
+  } else if (Bytes) {
+    const BYTE First = S[0], Middle = S[Bytes / 2], Last = S[Bytes - 1];
+    D[0] = First;
+    D[Bytes / 2] = Middle;
+    D[Bytes - 1] = Last;
+  }
+}
+
 // Stored form: the count as a compact index, then each element by its own
 // serializer. A loaded count that is negative, beyond the width's limit, or
 // (for a byte block) beyond the bytes left sets the archive's error flag and
@@ -440,10 +475,8 @@ FArchive& operator<<(FArchive& Ar, TArray<T, TIndex, MaxElements>& Array) {
       // end, so the count is within the bytes left.
       if (Ar.ArReadAt && !Ar.ArIsError && Ar.ArReadEnd - Ar.ArReadAt >= (SQWORD)Count * (SQWORD)sizeof(T)) {
         Array.SetNumUninitialized(Count);
-        if (Count) {
-          appMemcpy(Array.GetData(), Ar.ArReadAt, (size_t)Count * sizeof(T));
-          Ar.ArReadAt += (size_t)Count * sizeof(T);
-        }
+        appCopyNumberBytes(Array.GetData(), Ar.ArReadAt, (size_t)Count * sizeof(T));
+        Ar.ArReadAt += (size_t)Count * sizeof(T);
         return Ar;
       }
     }
@@ -483,10 +516,8 @@ FArchive& operator<<(FArchive& Ar, TArray<T, TIndex, MaxElements>& Array) {
       // Numbers that fit in an open write window whole go into it in one
       // copy, as each element's write would put them there.
       if (Ar.ArWriteAt && Ar.ArWriteEnd - Ar.ArWriteAt >= (SQWORD)Array.Num() * (SQWORD)sizeof(T)) {
-        if (Array.Num()) {
-          appMemcpy(Ar.ArWriteAt, Array.GetData(), (size_t)Array.Num() * sizeof(T));
-          Ar.ArWriteAt += (size_t)Array.Num() * sizeof(T);
-        }
+        appCopyNumberBytes(Ar.ArWriteAt, Array.GetData(), (size_t)Array.Num() * sizeof(T));
+        Ar.ArWriteAt += (size_t)Array.Num() * sizeof(T);
         return Ar;
       }
     }

@@ -710,6 +710,55 @@ private:
   std::vector<BYTE> Buffer;
 };
 
+// The short copy of a window's numbers: every size from none to past its
+// longest move copies exactly its bytes and touches nothing beside them.
+TEST(ArrayArchiveTest, NumberBytesCopyEachSizeExactly) {
+  for (size_t Size = 0; Size <= 40; Size++) {
+    BYTE From[48], To[48];
+    for (size_t i = 0; i < sizeof(From); i++) {
+      From[i] = BYTE(i * 7 + 1);
+      To[i] = 0xEE;
+    }
+    appCopyNumberBytes(To + 4, From + 3, Size);
+    for (size_t i = 0; i < sizeof(To); i++) {
+      const BYTE Expected = i >= 4 && i < 4 + Size ? From[i - 1] : BYTE(0xEE);
+      EXPECT_EQ(To[i], Expected) << Size << " bytes, byte " << i;
+    }
+  }
+}
+
+// Arrays of every count up to and past the short copies, loaded from a read
+// window and saved into a write window, hold and give each element.
+template <class T>
+void ExpectNumbersRoundTripThroughWindows() {
+  for (INT Count = 0; Count <= 20; Count++) {
+    TArray<T> Array;
+    for (INT i = 0; i < Count; i++)
+      Array.AddItem(T(i * 37 + 5));
+    std::vector<BYTE> Bytes;
+    FWindowWriter Writer(Bytes, 1000);
+    Writer << Array;
+    Writer.Flush();
+    ASSERT_EQ(Bytes.size(), 4 + size_t(Count) * sizeof(T)) << Count;
+    FWindowReader Reader(Bytes, 1000);
+    TArray<T> Loaded;
+    Reader << Loaded;
+    EXPECT_FALSE(Reader.GetError()) << Count;
+    EXPECT_EQ(Reader.Tell(), INT(Bytes.size())) << Count;
+    ASSERT_EQ(Loaded.Num(), Count);
+    for (INT i = 0; i < Count; i++)
+      EXPECT_EQ(Loaded(i), T(i * 37 + 5)) << Count << " elements, element " << i;
+  }
+}
+
+TEST(ArrayArchiveTest, NumbersOfEveryShortCountRoundTripThroughWindows) {
+  ExpectNumbersRoundTripThroughWindows<SBYTE>();
+  ExpectNumbersRoundTripThroughWindows<_WORD>();
+  ExpectNumbersRoundTripThroughWindows<INT>();
+  ExpectNumbersRoundTripThroughWindows<QWORD>();
+  ExpectNumbersRoundTripThroughWindows<DOUBLE>();
+}
+
 template <class TArrayType>
 std::vector<BYTE> SaveThroughWindow(INT Count, size_t Span) {
   TArrayType Array;
