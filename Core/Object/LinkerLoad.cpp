@@ -666,6 +666,8 @@ UBOOL ULinkerLoad::CheckTables() {
   // same pass tells): otherwise each chain is the export alone.
   // The largest outer and parent references: above 0 when some export links.
   INT MaxOuter = 0, MaxParent = 0;
+  // The file's size in a register for the data bounds of every entry.
+  const SQWORD FileEnd = FileSize;
   for (INT i = 0; i < NumExports; i++) {
     const FObjectExport& E = ExportMap(i);
     MaxOuter = Max(MaxOuter, E.PackageIndex);
@@ -682,7 +684,7 @@ UBOOL ULinkerLoad::CheckTables() {
     }
     // A negative size or offset read as unsigned lies past any file: one
     // compare covers both and the end (a size of 0 has no data to place).
-    if (E.SerialSize != 0 && (SQWORD)(DWORD)E.SerialOffset + (SQWORD)(DWORD)E.SerialSize > (SQWORD)FileSize) {
+    if (E.SerialSize != 0 && (SQWORD)(DWORD)E.SerialOffset + (SQWORD)(DWORD)E.SerialSize > FileEnd) {
       LoadError("the data of export %i (%i bytes at %i) lies outside the file (%i bytes)", i, E.SerialSize,
                 E.SerialOffset, FileSize);
       return 0;
