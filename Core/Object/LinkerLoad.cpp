@@ -1073,9 +1073,15 @@ void ULinkerLoad::Preload(UObject* Object) {
       return;
   }
 
-  NeedMaps();
+  // An index inside the export map means the maps are read (NeedMaps would
+  // do nothing): they are asked for only when it lies outside.
   const INT Index = Object->GetLinkerIndex();
-  if (!Loader || Index < 0 || Index >= ExportMap.Num() || ExportMap(Index).Object != Object)
+  if ((DWORD)Index >= (DWORD)ExportMap.Num()) {
+    NeedMaps();
+    if (Index < 0 || Index >= ExportMap.Num())
+      return;
+  }
+  if (!Loader || ExportMap(Index).Object != Object)
     return;
   const FObjectExport& Export = ExportMap(Index);
   // The read under way's error text is set aside for this object's read; the
