@@ -114,10 +114,8 @@ public:
     if (bAllowShrinking) {
       const SQWORD Spare = (SQWORD)ArrayMax - ArrayNum;
       const bool Loose = 3 * (SQWORD)ArrayNum < 2 * (SQWORD)ArrayMax || Spare * ElementSize >= 16384;
-      if (Loose && (Spare > 64 || ArrayNum == 0)) {
-        ArrayMax = ArrayNum;
-        Realloc(ElementSize);
-      }
+      if (Loose && (Spare > 64 || ArrayNum == 0))
+        Shrink(ElementSize);
     }
   }
   // Count 0; capacity Slack (at most the limit).
@@ -137,7 +135,9 @@ public:
     else
       Realloc(ElementSize);
   }
-  void Shrink(INT ElementSize) {
+  // Out of line: a remove that may shrink (a pop) stays small enough to be
+  // inline where it is used, with only the test of its usual case.
+  __attribute__((noinline)) void Shrink(INT ElementSize) {
     if (ArrayMax != ArrayNum) {
       ArrayMax = ArrayNum;
       Realloc(ElementSize);
@@ -358,7 +358,7 @@ public:
   void Resize(INT NewMax) { Super::Resize(NewMax, sizeof(T)); }
   void CountBytes(FArchive& Ar) const { Super::CountBytes(Ar, sizeof(T)); }
 
-  T Pop() {
+  FORCEINLINE T Pop() {
     T Result((*this)(this->ArrayNum - 1));
     Remove(this->ArrayNum - 1, 1, 1);
     return Result;

@@ -283,6 +283,29 @@ TEST(ArrayTest, PopLastAndZeroedAdds) {
   EXPECT_EQ(Rounded(3), 0);
 }
 
+// A pop gives the last element and shrinks the store as removing that element
+// would, at every count down to empty, in both widths.
+template <class TArrayType>
+void ExpectPopsShrinkAsRemoves() {
+  TArrayType Popped, Removed;
+  for (INT i = 0; i < 300; i++) {
+    Popped.AddItem(i * 3 + 1);
+    Removed.AddItem(i * 3 + 1);
+  }
+  for (INT i = 299; i >= 0; i--) {
+    EXPECT_EQ(Popped.Pop(), i * 3 + 1);
+    Removed.Remove(Removed.Num() - 1);
+    ASSERT_EQ(Popped.Num(), i);
+    EXPECT_EQ(Popped.ArrayMaxForMemoryTracking(), Removed.ArrayMaxForMemoryTracking()) << i << " left";
+  }
+  EXPECT_EQ(Popped.GetData(), nullptr);
+}
+
+TEST(ArrayTest, PopsShrinkAsRemovesOfTheLastElement) {
+  ExpectPopsShrinkAsRemoves<TArray<INT>>();
+  ExpectPopsShrinkAsRemoves<TArray<INT, INT, 2147483616>>();
+}
+
 TEST(ArrayTest, CopyAndAssignmentSizeExactly) {
   TArray<INT> Source;
   for (INT i = 0; i < 5; i++)
