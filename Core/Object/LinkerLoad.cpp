@@ -729,21 +729,23 @@ void ULinkerLoad::BuildExportHash() {
   for (INT i = 0; i < EXPORT_HASH_COUNT; i++)
     ExportHash[i] = INDEX_NONE;
   // A class's name and package, and so the class's part of the hash, depend
-  // on the class reference alone: worked out again only when it differs from
-  // the export before's. The entries are reached through a pointer taken
-  // again after those calls.
+  // on the class reference alone: worked out for the first export, then again
+  // only when it differs from the export before's. The loop walks the entries
+  // with a pointer, taken again after those calls.
   const INT NumExports = ExportMap.Num();
-  FObjectExport* Exports = NumExports ? &ExportMap(0) : nullptr;
-  INT LastClass = 0;
-  DWORD ClassHash = 0;
-  for (INT i = 0; i < NumExports; i++) {
-    if (i == 0 || Exports[i].ClassIndex != LastClass) {
-      LastClass = Exports[i].ClassIndex;
+  if (!NumExports)
+    return;
+  INT LastClass = ExportMap(0).ClassIndex;
+  DWORD ClassHash = ExportClassHash(GetExportClassPackage(0), GetExportClassName(0));
+  FObjectExport* E = &ExportMap(0);
+  for (INT i = 0; i < NumExports; i++, E++) {
+    if (E->ClassIndex != LastClass) {
+      LastClass = E->ClassIndex;
       ClassHash = ExportClassHash(GetExportClassPackage(i), GetExportClassName(i));
-      Exports = &ExportMap(0);
+      E = &ExportMap(i);
     }
-    const INT Bucket = ExportHashBucket(ClassHash, Exports[i].ObjectName);
-    Exports[i].HashNext = ExportHash[Bucket];
+    const INT Bucket = ExportHashBucket(ClassHash, E->ObjectName);
+    E->HashNext = ExportHash[Bucket];
     ExportHash[Bucket] = i;
   }
 }
