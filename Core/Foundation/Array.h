@@ -409,33 +409,35 @@ inline void* operator new(size_t Size, TArray<T, TIndex, MaxElements>& Array) {
   return &Array(Index);
 }
 
+// Copies Bytes (from the word's size to twice it) as two moves of one word:
+// the first and the last of them, overlapping in the middle.
+template <class TWord>
+FORCEINLINE void appCopyOverlappingWords(BYTE* To, const BYTE* From, size_t Bytes) {
+  TWord First, Last;
+  __builtin_memcpy(&First, From, sizeof(TWord));
+  __builtin_memcpy(&Last, From + Bytes - sizeof(TWord), sizeof(TWord));
+  __builtin_memcpy(To, &First, sizeof(TWord));
+  __builtin_memcpy(To + Bytes - sizeof(TWord), &Last, sizeof(TWord));
+}
+
 // Copies the bytes of a short array of numbers (at most 32) as two moves of
-// one width that overlap in the middle, the first and last bytes of each side,
-// instead of a C library call; longer copies go to appMemcpy. Bytes is a whole
-// number of elements of a number type, so every size below 4 is 1, 2 or 3.
+// one width (16, 8 or 4 bytes), instead of a C library call; longer copies go
+// to appMemcpy. Bytes is a whole number of elements of a number type, so
+// every size below 4 is 1, 2 or 3.
 FORCEINLINE void appCopyNumberBytes(void* To, const void* From, size_t Bytes) {
+  struct FSixteenBytes {
+    BYTE Bytes[16];
+  };
   BYTE* D = (BYTE*)To;
   const BYTE* S = (const BYTE*)From;
   if (Bytes > 32) {
     appMemcpy(D, S, Bytes);
   } else if (Bytes >= 16) {
-    BYTE A[16], B[16];
-    __builtin_memcpy(A, S, 16);
-    __builtin_memcpy(B, S + Bytes - 16, 16);
-    __builtin_memcpy(D, A, 16);
-    __builtin_memcpy(D + Bytes - 16, B, 16);
+    appCopyOverlappingWords<FSixteenBytes>(D, S, Bytes);
   } else if (Bytes >= 8) {
-    QWORD A, B;
-    __builtin_memcpy(&A, S, 8);
-    __builtin_memcpy(&B, S + Bytes - 8, 8);
-    __builtin_memcpy(D, &A, 8);
-    __builtin_memcpy(D + Bytes - 8, &B, 8);
+    appCopyOverlappingWords<QWORD>(D, S, Bytes);
   } else if (Bytes >= 4) {
-    DWORD A, B;
-    __builtin_memcpy(&A, S, 4);
-    __builtin_memcpy(&B, S + Bytes - 4, 4);
-    __builtin_memcpy(D, &A, 4);
-    __builtin_memcpy(D + Bytes - 4, &B, 4);
+    appCopyOverlappingWords<DWORD>(D, S, Bytes);
   } else if (Bytes) {
     const BYTE First = S[0], Middle = S[Bytes / 2], Last = S[Bytes - 1];
     D[0] = First;
