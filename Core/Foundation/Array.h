@@ -114,10 +114,8 @@ public:
     if (bAllowShrinking) {
       const SQWORD Spare = (SQWORD)ArrayMax - ArrayNum;
       const bool Loose = 3 * (SQWORD)ArrayNum < 2 * (SQWORD)ArrayMax || Spare * ElementSize >= 16384;
-      if (Loose && (Spare > 64 || ArrayNum == 0)) {
-        ArrayMax = ArrayNum;
-        Realloc(ElementSize);
-      }
+      if (Loose && (Spare > 64 || ArrayNum == 0))
+        Shrink(ElementSize);
     }
   }
   // Count 0; capacity Slack (at most the limit).
@@ -137,7 +135,9 @@ public:
     else
       Realloc(ElementSize);
   }
-  void Shrink(INT ElementSize) {
+  // Out of line: a remove that may shrink (a pop) stays small enough to be
+  // inline where it is used, with only the test of its usual case.
+  __attribute__((noinline)) void Shrink(INT ElementSize) {
     if (ArrayMax != ArrayNum) {
       ArrayMax = ArrayNum;
       Realloc(ElementSize);
@@ -358,7 +358,7 @@ public:
   void Resize(INT NewMax) { Super::Resize(NewMax, sizeof(T)); }
   void CountBytes(FArchive& Ar) const { Super::CountBytes(Ar, sizeof(T)); }
 
-  T Pop() {
+  FORCEINLINE T Pop() {
     T Result((*this)(this->ArrayNum - 1));
     Remove(this->ArrayNum - 1, 1, 1);
     return Result;
@@ -409,6 +409,43 @@ inline void* operator new(size_t Size, TArray<T, TIndex, MaxElements>& Array) {
   return &Array(Index);
 }
 
+// Copies Bytes (from the word's size to twice it) as two moves of one word:
+// the first and the last of them, overlapping in the middle.
+template <class TWord>
+FORCEINLINE void appCopyOverlappingWords(BYTE* To, const BYTE* From, size_t Bytes) {
+  TWord First, Last;
+  __builtin_memcpy(&First, From, sizeof(TWord));
+  __builtin_memcpy(&Last, From + Bytes - sizeof(TWord), sizeof(TWord));
+  __builtin_memcpy(To, &First, sizeof(TWord));
+  __builtin_memcpy(To + Bytes - sizeof(TWord), &Last, sizeof(TWord));
+}
+
+// Copies the bytes of a short array of numbers (at most 32) as two moves of
+// one width (16, 8 or 4 bytes), instead of a C library call; longer copies go
+// to appMemcpy. Bytes is a whole number of elements of a number type, so
+// every size below 4 is 1, 2 or 3.
+FORCEINLINE void appCopyNumberBytes(void* To, const void* From, size_t Bytes) {
+  struct FSixteenBytes {
+    BYTE Bytes[16];
+  };
+  BYTE* D = (BYTE*)To;
+  const BYTE* S = (const BYTE*)From;
+  if (Bytes > 32) {
+    appMemcpy(D, S, Bytes);
+  } else if (Bytes >= 16) {
+    appCopyOverlappingWords<FSixteenBytes>(D, S, Bytes);
+  } else if (Bytes >= 8) {
+    appCopyOverlappingWords<QWORD>(D, S, Bytes);
+  } else if (Bytes >= 4) {
+    appCopyOverlappingWords<DWORD>(D, S, Bytes);
+  } else if (Bytes) {
+    const BYTE First = S[0], Middle = S[Bytes / 2], Last = S[Bytes - 1];
+    D[0] = First;
+    D[Bytes / 2] = Middle;
+    D[Bytes - 1] = Last;
+  }
+}
+
 // Stored form: the count as a compact index, then each element by its own
 // serializer. A loaded count that is negative, beyond the width's limit, or
 // (for a byte block) beyond the bytes left sets the archive's error flag and
@@ -440,10 +477,8 @@ FArchive& operator<<(FArchive& Ar, TArray<T, TIndex, MaxElements>& Array) {
       // end, so the count is within the bytes left.
       if (Ar.ArReadAt && !Ar.ArIsError && Ar.ArReadEnd - Ar.ArReadAt >= (SQWORD)Count * (SQWORD)sizeof(T)) {
         Array.SetNumUninitialized(Count);
-        if (Count) {
-          appMemcpy(Array.GetData(), Ar.ArReadAt, (size_t)Count * sizeof(T));
-          Ar.ArReadAt += (size_t)Count * sizeof(T);
-        }
+        appCopyNumberBytes(Array.GetData(), Ar.ArReadAt, (size_t)Count * sizeof(T));
+        Ar.ArReadAt += (size_t)Count * sizeof(T);
         return Ar;
       }
     }
@@ -483,10 +518,8 @@ FArchive& operator<<(FArchive& Ar, TArray<T, TIndex, MaxElements>& Array) {
       // Numbers that fit in an open write window whole go into it in one
       // copy, as each element's write would put them there.
       if (Ar.ArWriteAt && Ar.ArWriteEnd - Ar.ArWriteAt >= (SQWORD)Array.Num() * (SQWORD)sizeof(T)) {
-        if (Array.Num()) {
-          appMemcpy(Ar.ArWriteAt, Array.GetData(), (size_t)Array.Num() * sizeof(T));
-          Ar.ArWriteAt += (size_t)Array.Num() * sizeof(T);
-        }
+        appCopyNumberBytes(Ar.ArWriteAt, Array.GetData(), (size_t)Array.Num() * sizeof(T));
+        Ar.ArWriteAt += (size_t)Array.Num() * sizeof(T);
         return Ar;
       }
     }

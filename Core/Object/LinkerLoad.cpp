@@ -666,6 +666,8 @@ UBOOL ULinkerLoad::CheckTables() {
   // same pass tells): otherwise each chain is the export alone.
   // The largest outer and parent references: above 0 when some export links.
   INT MaxOuter = 0, MaxParent = 0;
+  // The file's size in a register for the data bounds of every entry.
+  const SQWORD FileEnd = FileSize;
   for (INT i = 0; i < NumExports; i++) {
     const FObjectExport& E = ExportMap(i);
     MaxOuter = Max(MaxOuter, E.PackageIndex);
@@ -682,7 +684,7 @@ UBOOL ULinkerLoad::CheckTables() {
     }
     // A negative size or offset read as unsigned lies past any file: one
     // compare covers both and the end (a size of 0 has no data to place).
-    if (E.SerialSize != 0 && (SQWORD)(DWORD)E.SerialOffset + (SQWORD)(DWORD)E.SerialSize > (SQWORD)FileSize) {
+    if (E.SerialSize != 0 && (SQWORD)(DWORD)E.SerialOffset + (SQWORD)(DWORD)E.SerialSize > FileEnd) {
       LoadError("the data of export %i (%i bytes at %i) lies outside the file (%i bytes)", i, E.SerialSize,
                 E.SerialOffset, FileSize);
       return 0;
@@ -727,21 +729,23 @@ void ULinkerLoad::BuildExportHash() {
   for (INT i = 0; i < EXPORT_HASH_COUNT; i++)
     ExportHash[i] = INDEX_NONE;
   // A class's name and package, and so the class's part of the hash, depend
-  // on the class reference alone: worked out again only when it differs from
-  // the export before's. The entries are reached through a pointer taken
-  // again after those calls.
+  // on the class reference alone: worked out for the first export, then again
+  // only when it differs from the export before's. The loop walks the entries
+  // with a pointer, taken again after those calls.
   const INT NumExports = ExportMap.Num();
-  FObjectExport* Exports = NumExports ? &ExportMap(0) : nullptr;
-  INT LastClass = 0;
-  DWORD ClassHash = 0;
-  for (INT i = 0; i < NumExports; i++) {
-    if (i == 0 || Exports[i].ClassIndex != LastClass) {
-      LastClass = Exports[i].ClassIndex;
+  if (!NumExports)
+    return;
+  INT LastClass = ExportMap(0).ClassIndex;
+  DWORD ClassHash = ExportClassHash(GetExportClassPackage(0), GetExportClassName(0));
+  FObjectExport* E = &ExportMap(0);
+  for (INT i = 0; i < NumExports; i++, E++) {
+    if (E->ClassIndex != LastClass) {
+      LastClass = E->ClassIndex;
       ClassHash = ExportClassHash(GetExportClassPackage(i), GetExportClassName(i));
-      Exports = &ExportMap(0);
+      E = &ExportMap(i);
     }
-    const INT Bucket = ExportHashBucket(ClassHash, Exports[i].ObjectName);
-    Exports[i].HashNext = ExportHash[Bucket];
+    const INT Bucket = ExportHashBucket(ClassHash, E->ObjectName);
+    E->HashNext = ExportHash[Bucket];
     ExportHash[Bucket] = i;
   }
 }
@@ -1071,9 +1075,15 @@ void ULinkerLoad::Preload(UObject* Object) {
       return;
   }
 
-  NeedMaps();
+  // An index inside the export map means the maps are read (NeedMaps would
+  // do nothing): they are asked for only when it lies outside.
   const INT Index = Object->GetLinkerIndex();
-  if (!Loader || Index < 0 || Index >= ExportMap.Num() || ExportMap(Index).Object != Object)
+  if ((DWORD)Index >= (DWORD)ExportMap.Num()) {
+    NeedMaps();
+    if (Index < 0 || Index >= ExportMap.Num())
+      return;
+  }
+  if (!Loader || ExportMap(Index).Object != Object)
     return;
   const FObjectExport& Export = ExportMap(Index);
   // The read under way's error text is set aside for this object's read; the

@@ -283,6 +283,29 @@ TEST(ArrayTest, PopLastAndZeroedAdds) {
   EXPECT_EQ(Rounded(3), 0);
 }
 
+// A pop gives the last element and shrinks the store as removing that element
+// would, at every count down to empty, in both widths.
+template <class TArrayType>
+void ExpectPopsShrinkAsRemoves() {
+  TArrayType Popped, Removed;
+  for (INT i = 0; i < 300; i++) {
+    Popped.AddItem(i * 3 + 1);
+    Removed.AddItem(i * 3 + 1);
+  }
+  for (INT i = 299; i >= 0; i--) {
+    EXPECT_EQ(Popped.Pop(), i * 3 + 1);
+    Removed.Remove(Removed.Num() - 1);
+    ASSERT_EQ(Popped.Num(), i);
+    EXPECT_EQ(Popped.ArrayMaxForMemoryTracking(), Removed.ArrayMaxForMemoryTracking()) << i << " left";
+  }
+  EXPECT_EQ(Popped.GetData(), nullptr);
+}
+
+TEST(ArrayTest, PopsShrinkAsRemovesOfTheLastElement) {
+  ExpectPopsShrinkAsRemoves<TArray<INT>>();
+  ExpectPopsShrinkAsRemoves<TArray<INT, INT, 2147483616>>();
+}
+
 TEST(ArrayTest, CopyAndAssignmentSizeExactly) {
   TArray<INT> Source;
   for (INT i = 0; i < 5; i++)
@@ -709,6 +732,55 @@ private:
   size_t Span;
   std::vector<BYTE> Buffer;
 };
+
+// The short copy of a window's numbers: every size from none to past its
+// longest move copies exactly its bytes and touches nothing beside them.
+TEST(ArrayArchiveTest, NumberBytesCopyEachSizeExactly) {
+  for (size_t Size = 0; Size <= 40; Size++) {
+    BYTE From[48], To[48];
+    for (size_t i = 0; i < sizeof(From); i++) {
+      From[i] = BYTE(i * 7 + 1);
+      To[i] = 0xEE;
+    }
+    appCopyNumberBytes(To + 4, From + 3, Size);
+    for (size_t i = 0; i < sizeof(To); i++) {
+      const BYTE Expected = i >= 4 && i < 4 + Size ? From[i - 1] : BYTE(0xEE);
+      EXPECT_EQ(To[i], Expected) << Size << " bytes, byte " << i;
+    }
+  }
+}
+
+// Arrays of every count up to and past the short copies, loaded from a read
+// window and saved into a write window, hold and give each element.
+template <class T>
+void ExpectNumbersRoundTripThroughWindows() {
+  for (INT Count = 0; Count <= 20; Count++) {
+    TArray<T> Array;
+    for (INT i = 0; i < Count; i++)
+      Array.AddItem(T(i * 37 + 5));
+    std::vector<BYTE> Bytes;
+    FWindowWriter Writer(Bytes, 1000);
+    Writer << Array;
+    Writer.Flush();
+    ASSERT_EQ(Bytes.size(), 4 + size_t(Count) * sizeof(T)) << Count;
+    FWindowReader Reader(Bytes, 1000);
+    TArray<T> Loaded;
+    Reader << Loaded;
+    EXPECT_FALSE(Reader.GetError()) << Count;
+    EXPECT_EQ(Reader.Tell(), INT(Bytes.size())) << Count;
+    ASSERT_EQ(Loaded.Num(), Count);
+    for (INT i = 0; i < Count; i++)
+      EXPECT_EQ(Loaded(i), T(i * 37 + 5)) << Count << " elements, element " << i;
+  }
+}
+
+TEST(ArrayArchiveTest, NumbersOfEveryShortCountRoundTripThroughWindows) {
+  ExpectNumbersRoundTripThroughWindows<SBYTE>();
+  ExpectNumbersRoundTripThroughWindows<_WORD>();
+  ExpectNumbersRoundTripThroughWindows<INT>();
+  ExpectNumbersRoundTripThroughWindows<QWORD>();
+  ExpectNumbersRoundTripThroughWindows<DOUBLE>();
+}
 
 template <class TArrayType>
 std::vector<BYTE> SaveThroughWindow(INT Count, size_t Span) {
