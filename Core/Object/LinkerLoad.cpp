@@ -968,21 +968,24 @@ FORCEINLINE UObject* ULinkerLoad::MakeExport(INT Index) {
   // Nothing of a refused file is handed out, not even what it made before.
   if (IsRefused() || Index < 0 || Index >= ExportMap.Num())
     return nullptr;
-  if (ExportMap(Index).Object)
-    return ExportMap(Index).Object;
-  if (!(ExportMap(Index).ObjectFlags & ContextFlags))
+  // The entry stays where it is until something loads (Make below): its
+  // fields are read and set through one reference up to there.
+  FObjectExport& Export = ExportMap(Index);
+  if (Export.Object)
+    return Export.Object;
+  if (!(Export.ObjectFlags & ContextFlags))
     return nullptr;
   // Loading is re-entrant: making the class or the outer may come back here,
   // and the inner call makes the object, which the outer one then returns.
   // Coming back with nothing loaded in between is a cycle in the file.
-  const UBOOL WasCreating = ExportMap(Index).bCreating;
-  const DWORD WasCreatingAt = ExportMap(Index).CreatingAt;
+  const UBOOL WasCreating = Export.bCreating;
+  const DWORD WasCreatingAt = Export.CreatingAt;
   if (WasCreating && WasCreatingAt == GLoadProgress) {
-    Refuse(FString::Printf("export %i (%s) depends on itself", Index, *ExportMap(Index).ObjectName));
+    Refuse(FString::Printf("export %i (%s) depends on itself", Index, *Export.ObjectName));
     return nullptr;
   }
-  ExportMap(Index).bCreating = 1;
-  ExportMap(Index).CreatingAt = GLoadProgress;
+  Export.bCreating = 1;
+  Export.CreatingAt = GLoadProgress;
   UObject* Result = Make();
   // The time of a creation is read only while one is under way: an outermost
   // creation clears the mark alone.
