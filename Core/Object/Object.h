@@ -77,7 +77,12 @@ public:
   virtual void ProcessState(FLOAT DeltaSeconds) {}
   virtual UBOOL ProcessRemoteFunction(UFunction* Function, void* Parms, FFrame* Stack) { return 0; }
   virtual void Modify() {}
-  virtual void PostLoad();
+  // Inline: a class's own PostLoad calls it first, for every loaded object.
+  virtual void PostLoad() {
+    ObjectFlags |= RF_DebugPostLoad;
+    if (ObjectFlags & RF_PerObjectLocalized)
+      LoadLocalized();
+  }
   virtual void Destroy();
   virtual void Serialize(FArchive& Ar);
   virtual UBOOL IsPendingKill() { return 0; }
