@@ -839,27 +839,158 @@ UObject* ULinkerLoad::Create(UClass* ObjectClass, const TCHAR* ObjectName, DWORD
   return CreateExport(Index);
 }
 
-UObject* ULinkerLoad::CreateExport(INT Index) {
+// Inline in LoadAllObjects' loop too, so that a load of many exports pays one
+// frame, not one per export.
+UObject* ULinkerLoad::CreateExport(INT Index) { return MakeExport(Index); }
+
+FORCEINLINE UObject* ULinkerLoad::MakeExport(INT Index) {
+  // The making of the object, under the re-entrancy guard below.
+  auto Make = [&]() __attribute__((always_inline)) -> UObject* {
+    // The class: the class of classes, or an object that must be a class.
+    UClass* LoadClass;
+    // Whether a load ran since CreateExport checked the maps and the refusal:
+    // only a load can drop the maps or refuse the file.
+    bool Loaded = false;
+    if (ExportMap(Index).ClassIndex != 0) {
+      // Usually a class bound already (an import) or made (an export).
+      const INT ClassIndex = ExportMap(Index).ClassIndex;
+      UObject* ClassObject = KnownObject(*this, ClassIndex);
+      if (!ClassObject) {
+        ClassObject = IndexToObject(ClassIndex);
+        Loaded = true;
+      }
+      if (!ClassObject)
+        return nullptr;
+      // IsA's walk, inline (a class's class is the class of classes at its first step).
+      if (!ClassObject->GetClass()->IsChildOf(UClass::StaticClass())) {
+        Refuse(FString::Printf("the class of export %i is %s, not a class", Index, *ClassObject->GetFullName()));
+        return nullptr;
+      }
+      LoadClass = (UClass*)ClassObject;
+    } else {
+      LoadClass = UClass::StaticClass();
+    }
+    if (Loaded && Index >= ExportMap.Num())
+      return nullptr;
+    if (LoadClass->GetFName() == NAME_Camera || LoadClass->GetFName() == NAME_PlayerInput)
+      return nullptr;
+    // A class no loader holds has nothing to preload (Preload would return at once).
+    if (LoadClass->GetLinker()) {
+      Preload(LoadClass);
+      Loaded = true;
+    }
+    if (Loaded) {
+      if (Index >= ExportMap.Num())
+        return nullptr;
+      // A class whose file was refused while it was read makes nothing (that
+      // file has warned).
+      if (IsRefused() || (LoadClass->GetLinker() && LoadClass->GetLinker()->IsRefused()))
+        return nullptr;
+    }
+
+    // The entry's fields are read in place where they are used, not copied: the
+    // index is checked again after every step that could load. The refusal
+    // captures nothing: a capture would keep the index in memory for every export.
+    auto RefuseExport = [this](INT At, const FObjectExport& Refused, const FString& Why) -> UObject* {
+      Refuse(FString::Printf("export %i (%s) %s", At, *Refused.ObjectName, *Why));
+      return nullptr;
+    };
+    if (LoadClass->GetPropertiesSize() < (INT)sizeof(UObject))
+      return RefuseExport(Index, ExportMap(Index),
+                          FString::Printf("has the class %s, whose objects would be smaller than an object's header",
+                                          LoadClass->GetName()));
+    if (bFromFlash && LoadClass->IsChildOf(UStruct::StaticClass()))
+      return RefuseExport(Index, ExportMap(Index),
+                          FString::Printf("is a %s: a file from flash memory may not bring code", LoadClass->GetName()));
+
+    // Making the outer, or the class's load above, may have made this export
+    // (or dropped the maps): checked again only when either ran.
+    UObject* Outer = LinkerRoot;
+    const INT PackageIndex = ExportMap(Index).PackageIndex;
+    if (PackageIndex || Loaded) {
+      if (PackageIndex)
+        Outer = IndexToObject(PackageIndex);
+      if (Index >= ExportMap.Num())
+        return nullptr;
+      if (ExportMap(Index).Object)
+        return ExportMap(Index).Object;
+    }
+    if (!Outer)
+      return nullptr;
+
+    // What the allocator would report as fatal is refused here: a damaged file
+    // never stops the program.
+    if (LoadClass->ClassFlags & CLASS_Abstract)
+      return RefuseExport(Index, ExportMap(Index), FString::Printf("has the abstract class %s", LoadClass->GetName()));
+    if (LoadClass->WithinClass && !Outer->GetClass()->IsChildOf(LoadClass->WithinClass))
+      return RefuseExport(Index, ExportMap(Index),
+                          FString::Printf("of class %s cannot live in %s", LoadClass->GetName(), *Outer->GetFullName()));
+    // An export replaces an object of its name only when no loader holds that
+    // object: two live exports never share one object. When there is none, the
+    // allocator is told so and does not look again.
+    const FName ObjectName = ExportMap(Index).ObjectName;
+    UBOOL Unfound = 0;
+    if (ObjectName != NAME_None && ObjectName != NAME_Transient) {
+      // A name no object has been hashed under (as a rule one this load added)
+      // finds nothing: answered here without the look-up's call.
+      UObject* Existing = FName::NamesNoObject(ObjectName.GetIndex())
+                              ? nullptr
+                              : StaticFindObject(LoadClass, Outer, ObjectName);
+      if (Existing && Existing->GetLinker())
+        return RefuseExport(Index, ExportMap(Index),
+                            FString::Printf("would replace %s, which %s holds", *Existing->GetFullName(),
+                                            Existing->GetLinker() == this ? "another export" : "another package"));
+      Unfound = !Existing;
+    }
+
+    const DWORD Flags = (ExportMap(Index).ObjectFlags & RF_LoadFileFlags) | RF_NeedLoad | RF_NeedPostLoad;
+    UObject* Object = Unfound ? StaticConstructUnfoundObject(LoadClass, Outer, ObjectName, Flags, GWarn)
+                              : StaticConstructObject(LoadClass, Outer, ObjectName, Flags, nullptr, GWarn, nullptr);
+    if (!Object || Index >= ExportMap.Num())
+      return nullptr;
+    GLoadProgress++;
+    MadeCount++;
+    ExportMap(Index).Object = Object;
+    if (Index < ExportObjectCache.Num())
+      ExportObjectCache(Index) = Object;
+    Object->SetLinker(this, Index);
+    GObjLoaded(GObjLoaded.Add(1, SLACK_Geometric)) = Object;  // one store growth per many objects, not per four
+
+    const INT SuperIndex = ExportMap(Index).SuperIndex;
+    if (SuperIndex != 0 && Object->IsA(UStruct::StaticClass())) {
+      UObject* Super = IndexToObject(SuperIndex);
+      if (Super && Super != Object && Super->IsA(UStruct::StaticClass()))
+        ((UStruct*)Object)->Super = (UStruct*)Super;
+    }
+    if (Object->GetClass() == UClass::StaticClass())
+      ((UClass*)Object)->Bind();
+    return Object;
+
+  };
+
   NeedMaps();
   // Nothing of a refused file is handed out, not even what it made before.
   if (IsRefused() || Index < 0 || Index >= ExportMap.Num())
     return nullptr;
-  if (ExportMap(Index).Object)
-    return ExportMap(Index).Object;
-  if (!(ExportMap(Index).ObjectFlags & ContextFlags))
+  // The entry stays where it is until something loads (Make below): its
+  // fields are read and set through one reference up to there.
+  FObjectExport& Export = ExportMap(Index);
+  if (Export.Object)
+    return Export.Object;
+  if (!(Export.ObjectFlags & ContextFlags))
     return nullptr;
   // Loading is re-entrant: making the class or the outer may come back here,
   // and the inner call makes the object, which the outer one then returns.
   // Coming back with nothing loaded in between is a cycle in the file.
-  const UBOOL WasCreating = ExportMap(Index).bCreating;
-  const DWORD WasCreatingAt = ExportMap(Index).CreatingAt;
+  const UBOOL WasCreating = Export.bCreating;
+  const DWORD WasCreatingAt = Export.CreatingAt;
   if (WasCreating && WasCreatingAt == GLoadProgress) {
-    Refuse(FString::Printf("export %i (%s) depends on itself", Index, *ExportMap(Index).ObjectName));
+    Refuse(FString::Printf("export %i (%s) depends on itself", Index, *Export.ObjectName));
     return nullptr;
   }
-  ExportMap(Index).bCreating = 1;
-  ExportMap(Index).CreatingAt = GLoadProgress;
-  UObject* Result = MakeExport(Index);
+  Export.bCreating = 1;
+  Export.CreatingAt = GLoadProgress;
+  UObject* Result = Make();
   // The time of a creation is read only while one is under way: an outermost
   // creation clears the mark alone.
   if (Index < ExportMap.Num()) {
@@ -868,128 +999,6 @@ UObject* ULinkerLoad::CreateExport(INT Index) {
       ExportMap(Index).CreatingAt = WasCreatingAt;
   }
   return Result;
-}
-
-FORCEINLINE UObject* ULinkerLoad::MakeExport(INT Index) {
-  // The class: the class of classes, or an object that must be a class.
-  UClass* LoadClass;
-  // Whether a load ran since CreateExport checked the maps and the refusal:
-  // only a load can drop the maps or refuse the file.
-  bool Loaded = false;
-  if (ExportMap(Index).ClassIndex != 0) {
-    // Usually a class bound already (an import) or made (an export).
-    const INT ClassIndex = ExportMap(Index).ClassIndex;
-    UObject* ClassObject = KnownObject(*this, ClassIndex);
-    if (!ClassObject) {
-      ClassObject = IndexToObject(ClassIndex);
-      Loaded = true;
-    }
-    if (!ClassObject)
-      return nullptr;
-    // IsA's walk, inline (a class's class is the class of classes at its first step).
-    if (!ClassObject->GetClass()->IsChildOf(UClass::StaticClass())) {
-      Refuse(FString::Printf("the class of export %i is %s, not a class", Index, *ClassObject->GetFullName()));
-      return nullptr;
-    }
-    LoadClass = (UClass*)ClassObject;
-  } else {
-    LoadClass = UClass::StaticClass();
-  }
-  if (Loaded && Index >= ExportMap.Num())
-    return nullptr;
-  if (LoadClass->GetFName() == NAME_Camera || LoadClass->GetFName() == NAME_PlayerInput)
-    return nullptr;
-  // A class no loader holds has nothing to preload (Preload would return at once).
-  if (LoadClass->GetLinker()) {
-    Preload(LoadClass);
-    Loaded = true;
-  }
-  if (Loaded) {
-    if (Index >= ExportMap.Num())
-      return nullptr;
-    // A class whose file was refused while it was read makes nothing (that
-    // file has warned).
-    if (IsRefused() || (LoadClass->GetLinker() && LoadClass->GetLinker()->IsRefused()))
-      return nullptr;
-  }
-
-  // The entry's fields are read in place where they are used, not copied: the
-  // index is checked again after every step that could load. The refusal
-  // captures nothing: a capture would keep the index in memory for every export.
-  auto RefuseExport = [this](INT At, const FObjectExport& Refused, const FString& Why) -> UObject* {
-    Refuse(FString::Printf("export %i (%s) %s", At, *Refused.ObjectName, *Why));
-    return nullptr;
-  };
-  if (LoadClass->GetPropertiesSize() < (INT)sizeof(UObject))
-    return RefuseExport(Index, ExportMap(Index),
-                        FString::Printf("has the class %s, whose objects would be smaller than an object's header",
-                                        LoadClass->GetName()));
-  if (bFromFlash && LoadClass->IsChildOf(UStruct::StaticClass()))
-    return RefuseExport(Index, ExportMap(Index),
-                        FString::Printf("is a %s: a file from flash memory may not bring code", LoadClass->GetName()));
-
-  // Making the outer, or the class's load above, may have made this export
-  // (or dropped the maps): checked again only when either ran.
-  UObject* Outer = LinkerRoot;
-  const INT PackageIndex = ExportMap(Index).PackageIndex;
-  if (PackageIndex || Loaded) {
-    if (PackageIndex)
-      Outer = IndexToObject(PackageIndex);
-    if (Index >= ExportMap.Num())
-      return nullptr;
-    if (ExportMap(Index).Object)
-      return ExportMap(Index).Object;
-  }
-  if (!Outer)
-    return nullptr;
-
-  // What the allocator would report as fatal is refused here: a damaged file
-  // never stops the program.
-  if (LoadClass->ClassFlags & CLASS_Abstract)
-    return RefuseExport(Index, ExportMap(Index), FString::Printf("has the abstract class %s", LoadClass->GetName()));
-  if (LoadClass->WithinClass && !Outer->GetClass()->IsChildOf(LoadClass->WithinClass))
-    return RefuseExport(Index, ExportMap(Index),
-                        FString::Printf("of class %s cannot live in %s", LoadClass->GetName(), *Outer->GetFullName()));
-  // An export replaces an object of its name only when no loader holds that
-  // object: two live exports never share one object. When there is none, the
-  // allocator is told so and does not look again.
-  const FName ObjectName = ExportMap(Index).ObjectName;
-  UBOOL Unfound = 0;
-  if (ObjectName != NAME_None && ObjectName != NAME_Transient) {
-    // A name no object has been hashed under (as a rule one this load added)
-    // finds nothing: answered here without the look-up's call.
-    UObject* Existing = FName::NamesNoObject(ObjectName.GetIndex())
-                            ? nullptr
-                            : StaticFindObject(LoadClass, Outer, ObjectName);
-    if (Existing && Existing->GetLinker())
-      return RefuseExport(Index, ExportMap(Index),
-                          FString::Printf("would replace %s, which %s holds", *Existing->GetFullName(),
-                                          Existing->GetLinker() == this ? "another export" : "another package"));
-    Unfound = !Existing;
-  }
-
-  const DWORD Flags = (ExportMap(Index).ObjectFlags & RF_LoadFileFlags) | RF_NeedLoad | RF_NeedPostLoad;
-  UObject* Object = Unfound ? StaticConstructUnfoundObject(LoadClass, Outer, ObjectName, Flags, GWarn)
-                            : StaticConstructObject(LoadClass, Outer, ObjectName, Flags, nullptr, GWarn, nullptr);
-  if (!Object || Index >= ExportMap.Num())
-    return nullptr;
-  GLoadProgress++;
-  MadeCount++;
-  ExportMap(Index).Object = Object;
-  if (Index < ExportObjectCache.Num())
-    ExportObjectCache(Index) = Object;
-  Object->SetLinker(this, Index);
-  GObjLoaded(GObjLoaded.Add(1, SLACK_Geometric)) = Object;  // one store growth per many objects, not per four
-
-  const INT SuperIndex = ExportMap(Index).SuperIndex;
-  if (SuperIndex != 0 && Object->IsA(UStruct::StaticClass())) {
-    UObject* Super = IndexToObject(SuperIndex);
-    if (Super && Super != Object && Super->IsA(UStruct::StaticClass()))
-      ((UStruct*)Object)->Super = (UStruct*)Super;
-  }
-  if (Object->GetClass() == UClass::StaticClass())
-    ((UClass*)Object)->Bind();
-  return Object;
 }
 
 UObject* ULinkerLoad::IndexToObject(INT Index) {
@@ -1027,7 +1036,7 @@ void ULinkerLoad::LoadAllObjects() {
   // to the package's size at each load.
   GObjLoaded.Resize(GObjLoaded.Num() + ExportMap.Num());
   for (INT i = 0; i < ExportMap.Num(); i++)
-    CreateExport(i);
+    MakeExport(i);
 }
 
 void ULinkerLoad::DetachExport(INT Index) {

@@ -362,12 +362,6 @@ void UObject::ConditionalShutdownAfterError() {
   }
 }
 
-void UObject::PostLoad() {
-  ObjectFlags |= RF_DebugPostLoad;
-  if (ObjectFlags & RF_PerObjectLocalized)
-    LoadLocalized();
-}
-
 void UObject::Destroy() {
   ObjectFlags |= RF_DebugDestroy;
   if (Class && Class != GPurgeClassWithoutExit) {

@@ -77,7 +77,12 @@ public:
   virtual void ProcessState(FLOAT DeltaSeconds) {}
   virtual UBOOL ProcessRemoteFunction(UFunction* Function, void* Parms, FFrame* Stack) { return 0; }
   virtual void Modify() {}
-  virtual void PostLoad();
+  // Inline: a class's own PostLoad calls it first, for every loaded object.
+  virtual void PostLoad() {
+    ObjectFlags |= RF_DebugPostLoad;
+    if (ObjectFlags & RF_PerObjectLocalized)
+      LoadLocalized();
+  }
   virtual void Destroy();
   virtual void Serialize(FArchive& Ar);
   virtual UBOOL IsPendingKill() { return 0; }
@@ -682,7 +687,11 @@ extern void (*GExitPurgeDevices)(UBOOL bForget);
 NO_SANITIZE_VPTR inline void UObject::AddObject(INT InIndex) {
   if (InIndex == INDEX_NONE) {
     if (GObjAvailable.Num()) {
-      InIndex = GObjAvailable.Pop();
+      // Taken from the end without the shrink test of a pop: the list is
+      // refilled by every collection, and keeping its store spares each
+      // object's test and the list's shrinking and regrowing.
+      InIndex = GObjAvailable.Last();
+      GObjAvailable.Remove(GObjAvailable.Num() - 1, 1, 0);
     } else {
       // Grows by a share of its size: tens of thousands of objects are entered at a boot,
       // and a few slots more each time would copy the table over and over.
