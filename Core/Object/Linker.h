@@ -198,7 +198,8 @@ private:
   // pending, and with the pending text set aside (out of line, rare).
   inline void ReadExport(UObject* Object, INT Offset, INT Size);
   void ReadExportSettingErrorAside(UObject* Object, INT Offset, INT Size);
-  // CreateExport's one step, inline in it (defined beside it).
+  // CreateExport's whole work (the re-entrancy guard and the making), inline
+  // in it and in LoadAllObjects' loop (defined beside them).
   inline UObject* MakeExport(INT Index);
   // The reference reads' cases beyond their usual one, out of line so that
   // the usual one is a leaf function (no frame, no saved registers): the

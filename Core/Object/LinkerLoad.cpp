@@ -965,7 +965,6 @@ FORCEINLINE UObject* ULinkerLoad::MakeExport(INT Index) {
     if (Object->GetClass() == UClass::StaticClass())
       ((UClass*)Object)->Bind();
     return Object;
-
   };
 
   NeedMaps();
