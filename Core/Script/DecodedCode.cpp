@@ -527,7 +527,11 @@ bool RunDecodedReturn(FScriptDecodedCode* Decoded, FFrame& Stack, void* ReturnTo
   return IsReturn(Op.Kind) && RunReturnOp(Op, Stack, Decoded->Data, ReturnTo);
 }
 
-bool RunDecodedBody(FScriptDecodedCode* Decoded, FFrame& Stack, BYTE* Buffer, void* ReturnTo) {
+// The runner starts on a 64-byte line, so where its ops' code falls against
+// the lines and 32-byte windows the front end fetches and caches is set by
+// this function alone, not by what the linker places before it.
+__attribute__((aligned(64))) bool RunDecodedBody(FScriptDecodedCode* Decoded, FFrame& Stack, BYTE* Buffer,
+                                                 void* ReturnTo) {
   const BYTE* const Script = Decoded->Data;
   const size_t Num = Decoded->OpAt.Num();
   const _WORD* const OpAt = Decoded->OpAt.GetData();
