@@ -399,6 +399,49 @@ TEST_F(StaticMeshRenderTest, AnActorFadingInTakesTheViewZonesNearAlphaFogOuterTh
   }
 }
 
+// The view zone's depth clip planes reach a near-fading actor that may fade,
+// and one that does not fade but asks for them; a zero distance is no plane.
+TEST_F(StaticMeshRenderTest, TheZonesDepthClipPlanesReachTheActorsThatAskForThem) {
+  Info->AlphaFogScale = 2.f;
+  const DWORD NearFade = AActor::bInverseDistanceFade | AActor::bAllowDistanceFade;
+  struct {
+    FLOAT ClipNear, ClipFar;
+    DWORD Flags, Flags2, Flags3;
+    const char* Planes;  // null: no call
+  } Cases[] = {
+      {50.f, 4000.f, NearFade, AActor::bDistanceFade, 0, "SetDepthClipPlanes 100 8000"},
+      {0.f, 4000.f, NearFade, AActor::bDistanceFade, 0, "SetDepthClipPlanes None 8000"},
+      {50.f, 0.f, NearFade, AActor::bDistanceFade, 0, "SetDepthClipPlanes 100 None"},
+      {50.f, 4000.f, AActor::bInverseDistanceFade, AActor::bDistanceFade, 0, nullptr},
+      {50.f, 4000.f, AActor::bAllowDistanceFade, AActor::bDistanceFade, 0, nullptr},
+      {50.f, 4000.f, NearFade, 0, 0, nullptr},
+      {50.f, 4000.f, 0, 0, AActor::bForcedStatic, "SetDepthClipPlanes 100 8000"},
+      {50.f, 4000.f, AActor::bAllowDistanceFade, 0, AActor::bForcedStatic, nullptr},
+      {50.f, 4000.f, 0, AActor::bDistanceFade, AActor::bForcedStatic, nullptr},
+      {50.f, 4000.f, 0, 0, 0, nullptr},
+  };
+  for (const auto& C : Cases) {
+    Info->DepthClipNear = C.ClipNear;
+    Info->DepthClipFar = C.ClipFar;
+    AActor* A = MeshActor(Mesh());
+    A->ActorFlags |= C.Flags;
+    A->ActorFlags2 |= C.Flags2;
+    A->ActorFlags3 |= C.Flags3;
+    FMeshRecorder Clip;
+    FRenderState S;
+    S.SceneNode = &Node;
+    S.RI = &Clip;
+    S.Level = Level;
+    RenderActor(S, Record(A));
+    const std::string Trace =
+        std::to_string(C.Flags) + " " + std::to_string(C.Flags2) + " " + std::to_string(C.Flags3);
+    EXPECT_EQ(Clip.Count("SetDepthClipPlanes"), C.Planes ? 1 : 0) << Trace;
+    if (C.Planes) {
+      EXPECT_EQ(Clip.Count(C.Planes), 1) << Trace;
+    }
+  }
+}
+
 // ---- The sorted actor ----------------------------------------------------------
 
 class StaticMeshSortedTest : public StaticMeshRenderTest {
