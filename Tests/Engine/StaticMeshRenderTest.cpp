@@ -361,6 +361,37 @@ TEST_F(StaticMeshRenderTest, DrawTypesEightAndFifteenDispatchToTheStaticMeshRend
   }
 }
 
+// A section's texture is drawn through the final blend: a masked or alpha
+// texture tests alpha (reference 127 when masked, else 0), an alpha texture
+// blends; the skeletal helper alone tests a masked texture only.
+TEST_F(StaticMeshRenderTest, AMaskedOrAlphaTextureTurnsTheAlphaTestOn) {
+  const struct {
+    DWORD TextureFlags;
+    bool bAlphaTest;
+    BYTE AlphaRef;
+    BYTE Blending;
+  } Cases[] = {
+      {0, false, 0, 0},
+      {UTexture::bMasked, true, 127, 0},
+      {UTexture::bAlphaTexture, true, 0, 2},
+      {UTexture::bMasked | UTexture::bAlphaTexture, true, 127, 2},
+  };
+  for (const auto& C : Cases) {
+    UStaticMesh* M = Mesh();
+    UTexture* Texture = (UTexture*)M->Materials(0).Material;
+    Texture->TextureFlags |= C.TextureFlags;
+    UFinalBlend* Blend = Cast<UFinalBlend>(StaticMeshSectionMaterial(M, nullptr, 0));
+    ASSERT_NE(Blend, nullptr);
+    EXPECT_EQ((Blend->FinalBlendFlags & UFinalBlend::bAlphaTest) != 0, C.bAlphaTest) << C.TextureFlags;
+    EXPECT_EQ(Blend->AlphaRef, C.AlphaRef) << C.TextureFlags;
+    EXPECT_EQ(Blend->FrameBufferBlending, C.Blending) << C.TextureFlags;
+    UFinalBlend* Skeletal = Cast<UFinalBlend>(FinalBlendForTexture(Texture, nullptr));
+    ASSERT_NE(Skeletal, nullptr);
+    EXPECT_EQ((Skeletal->FinalBlendFlags & UFinalBlend::bAlphaTest) != 0, (C.TextureFlags & UTexture::bMasked) != 0)
+        << C.TextureFlags;
+  }
+}
+
 // Records the alpha fog's distances.
 class FAlphaFogRecorder : public FMeshRecorder {
 public:
