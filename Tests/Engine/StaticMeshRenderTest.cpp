@@ -128,6 +128,19 @@ public:
     R->BoundingSphere = Sphere;
     return R;
   }
+  // A mesh actor with Flags, Flags2 and Flags3 added to its flag words, lit
+  // and drawn by the level pass's RenderActor into Into.
+  void RenderFlaggedActor(FRenderInterface& Into, DWORD Flags, DWORD Flags2, DWORD Flags3 = 0) {
+    AActor* A = MeshActor(Mesh());
+    A->ActorFlags |= Flags;
+    A->ActorFlags2 |= Flags2;
+    A->ActorFlags3 |= Flags3;
+    FRenderState S;
+    S.SceneNode = &Node;
+    S.RI = &Into;
+    S.Level = Level;
+    RenderActor(S, Record(A));
+  }
   AActor* Light(const FVector& Location) {
     AActor* L = Place(AActor::StaticClass(), *FString::Printf("Light%d", INT(Lights.size())), Location);
     L->LightType = 1;
@@ -417,15 +430,8 @@ TEST_F(StaticMeshRenderTest, AnActorFadingInTakesTheViewZonesNearAlphaFogOuterTh
   };
   for (const auto& C : Cases) {
     Info->NearAlphaFogOuter = C.Outer;
-    AActor* A = MeshActor(Mesh());
-    A->ActorFlags |= C.Flags;
-    A->ActorFlags2 |= C.Flags2;
     FAlphaFogRecorder Fog;
-    FRenderState S;
-    S.SceneNode = &Node;
-    S.RI = &Fog;
-    S.Level = Level;
-    RenderActor(S, Record(A));
+    RenderFlaggedActor(Fog, C.Flags, C.Flags2);
     EXPECT_EQ(Fog.Fogs, C.Fogs) << C.Outer << " " << C.Flags << " " << C.Flags2;
   }
 }
@@ -454,16 +460,8 @@ TEST_F(StaticMeshRenderTest, TheZonesDepthClipPlanesReachTheActorsThatAskForThem
   for (const auto& C : Cases) {
     Info->DepthClipNear = C.ClipNear;
     Info->DepthClipFar = C.ClipFar;
-    AActor* A = MeshActor(Mesh());
-    A->ActorFlags |= C.Flags;
-    A->ActorFlags2 |= C.Flags2;
-    A->ActorFlags3 |= C.Flags3;
     FMeshRecorder Clip;
-    FRenderState S;
-    S.SceneNode = &Node;
-    S.RI = &Clip;
-    S.Level = Level;
-    RenderActor(S, Record(A));
+    RenderFlaggedActor(Clip, C.Flags, C.Flags2, C.Flags3);
     const std::string Trace =
         std::to_string(C.Flags) + " " + std::to_string(C.Flags2) + " " + std::to_string(C.Flags3);
     EXPECT_EQ(Clip.Count("SetDepthClipPlanes"), C.Planes ? 1 : 0) << Trace;
