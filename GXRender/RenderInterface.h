@@ -125,6 +125,8 @@ public:
   void SetBlendMode(BYTE Operation, BYTE Source, BYTE Destination) override;
   // A pass that already tests alpha with the same compare keeps its reference.
   void SetAlphaTest(BYTE Function, BYTE Reference) override;
+  // The graphics processor clips only at the projection's near and far
+  // planes: extra depth clip planes are not kept.
   void SetDepthClipPlanes(const FLOAT*, const FLOAT*) override {}
   // Any type reaches the pending state; world, view and projection are also
   // saved.

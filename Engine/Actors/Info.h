@@ -71,6 +71,10 @@ public:
   FLOAT DistanceFadeEnd;
   FLOAT ZoneNearClip;
   FLOAT ZoneFarClip;
+  // Extra depth clip planes (times AlphaFogScale) for actors that ask for
+  // them while drawn from this zone; 0 = no plane.
+  FLOAT DepthClipNear;
+  FLOAT DepthClipFar;
   // Wind and blasts that foliage shaders bend to: direction in degrees,
   // flutter, intensity, two periods (seconds); four blast factors and two
   // blast epicentres with their radii.

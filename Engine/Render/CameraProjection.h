@@ -1,8 +1,8 @@
 // A camera's perspective between the world and a viewport's pixels: location,
 // rotation, horizontal field of view (degrees), near and far planes and the
-// viewport's size. The scene renderer's camera node will carry the same
-// projection; until then the viewport projects through this. Any engine code
-// may use it.
+// viewport's size: the viewport's ScreenToWorld and WorldToScreen project
+// through it, from the player's calculated view, without building a scene
+// node. Any engine code may use it.
 #pragma once
 
 #include "Core/Foundation/MathTypes.h"

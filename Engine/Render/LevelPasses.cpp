@@ -82,8 +82,8 @@ void RenderChildSceneNodes(FLevelSceneNode* Node, FRenderState& S) {
   }
 }
 
-// Terrain is drawn by the world-content renderer once it lands; until then
-// the pass keeps its state changes around each terrain it would draw.
+// Each terrain the view may see, drawn by the terrain renderer between its
+// own push and pop of the drawing state.
 void RenderTerrain(FLevelSceneNode* Node, FRenderState& S, FDynamicLight** Lights, FProjectorRenderInfo** Projectors,
                    INT NumLights, INT NumProjectors) {
   if (!(S.ShowFlags() & SHOW_Terrain))
@@ -331,13 +331,24 @@ void RenderActor(FRenderState& S, FDynamicActor* R) {
   RI->SetCullMode(ECullMode(R->Determinant * Node->Determinant < 0.f ? 1 : 0));
   // An actor fading in with distance takes the view zone's near alpha fog;
   // one without distance fading draws without alpha fog.
-  if (Actor->ActorFlags & AActor::bInverseDistanceFade)
-    if (AZoneInfo* Zone = S.Level ? S.Level->GetZoneActor(S.ViewZone()) : nullptr) {
-      const FLOAT Inner = Zone->NearAlphaFogInner, Outer = Zone->NearAlphaFogOuter, Scale = Zone->AlphaFogScale;
-      RI->SetAlphaFog(Max(Inner, Outer) - Min(Inner, Outer) != 0.f, Outer * Scale, Inner * Scale);
-    }
-  if (!(Actor->ActorFlags2 & AActor::bDistanceFade))
+  AZoneInfo* Zone = S.Level ? S.Level->GetZoneActor(S.ViewZone()) : nullptr;
+  const UBOOL bInverse = (Actor->ActorFlags & AActor::bInverseDistanceFade) != 0;
+  const UBOOL bFade = (Actor->ActorFlags2 & AActor::bDistanceFade) != 0;
+  if (bInverse && Zone) {
+    const FLOAT Inner = Zone->NearAlphaFogInner, Outer = Zone->NearAlphaFogOuter, Scale = Zone->AlphaFogScale;
+    RI->SetAlphaFog(Max(Inner, Outer) - Min(Inner, Outer) != 0.f, Outer * Scale, Inner * Scale);
+  }
+  if (!bFade)
     RI->SetAlphaFog(0, 0.f, 0.f);
+  // The zone's depth clip planes: for a near-fading actor allowed to fade,
+  // and for one that does not fade but asks for them (the third word's 0x80,
+  // the bit that also marks a forced-static actor).
+  const UBOOL bAllowFade = (Actor->ActorFlags & AActor::bAllowDistanceFade) != 0;
+  if (Zone && ((bFade && bAllowFade && bInverse) ||
+               (!bFade && !bAllowFade && (Actor->ActorFlags3 & AActor::bForcedStatic)))) {
+    const FLOAT Near = Zone->DepthClipNear * Zone->AlphaFogScale, Far = Zone->DepthClipFar * Zone->AlphaFogScale;
+    RI->SetDepthClipPlanes(Zone->DepthClipNear != 0.f ? &Near : nullptr, Zone->DepthClipFar != 0.f ? &Far : nullptr);
+  }
   R->Render(Node, LightList, ProjectorList, RI);
   RI->PopState();
 }

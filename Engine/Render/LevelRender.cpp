@@ -101,12 +101,13 @@ void GatherLevel(FRenderState& S, FDynamicLight** Lights, INT& NumLights, FProje
       const INT Index = S.Model->DirtyLightMaps(i);
       if (Index < 0 || Index >= S.Model->LightMaps.Num())
         continue;
-      // Rebuilt with static light only: the dynamic lights that touched it go.
+      // Rebuilt with static light only: the dynamic lights that touched it go,
+      // and its page is lit again from its maps.
       FLightMap& LightMap = S.Model->LightMaps(Index);
       LightMap.DynamicLights.Empty();
       LightMap.IncRevision();
       if (LightMap.iTexture >= 0 && LightMap.iTexture < S.Model->LightMapTextures.Num())
-        S.Model->LightMapTextures(LightMap.iTexture).StaticTexture.IncRevision();
+        S.Model->LightMapTextures(LightMap.iTexture).IncRevision();
     }
     S.Model->DirtyLightMaps.Empty();
   }

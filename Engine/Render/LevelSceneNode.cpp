@@ -8,6 +8,7 @@
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineGlobals.h"
+#include "Engine/Actors/EngineInterfaces.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
@@ -251,6 +252,8 @@ UBOOL FLevelSceneNode::FilterActor(AActor* A) {
   if (bHasPlayer && !(Show & SHOW_Actors))
     return A->IsBrush();
   if (bHasPlayer && !(Show & SHOW_StaticMeshes) && A->StaticMesh)
+    return 0;
+  if (bHasPlayer && !(Show & SHOW_Fluid) && A->IsA(AZulFluidSurface::StaticClass()))
     return 0;
   if ((Show & SHOW_Collision) && IsOfClassNamed(A, "BlockingVolume"))
     return 1;

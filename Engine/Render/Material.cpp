@@ -5,6 +5,7 @@
 #include "Core/Object/ObjectTemplates.h"
 #include "Core/Object/Package.h"
 #include "Core/Object/ScriptLayout.h"
+#include "Engine/Render/BuiltInShaders.h"
 
 IMPLEMENT_CLASS(UMaterial)
 IMPLEMENT_CLASS(URenderedMaterial)
@@ -99,6 +100,8 @@ void UMaterial::ClearFallbacks() {
   for (TObjectIterator<UMaterial> It; It; ++It)
     It->MaterialFlags &= ~(bUseFallback | bValidated);
 }
+
+UMaterial* UMaterial::DefaultMaterial() { return FBuiltInShaders::GetStaticMesh_DefaultMaterial(); }
 
 void UProxyBitmapMaterial::SetTextureInterface(FBaseTexture* T) {
   TextureInterface = T;

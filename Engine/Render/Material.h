@@ -63,6 +63,10 @@ public:
   // Clears UseFallback and Validated on every material in memory (the render
   // device does so when it is flushed).
   static void ClearFallbacks();
+  // What a surface or mesh section without a material of its own draws with:
+  // the built-in static-mesh material (a shared, temporary object; see
+  // BuiltInShaders.h).
+  static UMaterial* DefaultMaterial();
 };
 
 class URenderedMaterial : public UMaterial {

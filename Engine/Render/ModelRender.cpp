@@ -139,7 +139,7 @@ void UModel::BuildRenderData() {
     const FBspSurf& Surf = Surfs(Node.iSurf);
     const FLightMap* LightMap =
         Node.iLightMap >= 0 && Node.iLightMap < LightMaps.Num() ? &LightMaps(Node.iLightMap) : nullptr;
-    UMaterial* Material = Surf.Material;
+    UMaterial* Material = Surf.Material ? Surf.Material : UMaterial::DefaultMaterial();
     const DWORD Flags = Surf.PolyFlags & SectionFlagMask;
     const INT Page = LightMap ? LightMap->iTexture : INDEX_NONE;
 

@@ -110,6 +110,7 @@ public:
   virtual void SetBlendMode(BYTE Op, BYTE SrcBlend, BYTE DstBlend) = 0;
   // Functions 0 and 8: no alpha test.
   virtual void SetAlphaTest(BYTE Function, BYTE Reference) = 0;
+  // Extra clip planes at these view depths; null for none.
   virtual void SetDepthClipPlanes(const FLOAT* Near, const FLOAT* Far) = 0;
   virtual void SetTransform(ETransformType Type, const FMatrix& Matrix) = 0;
   // Commits one pass of Material with all deferred state; writes the pass count.

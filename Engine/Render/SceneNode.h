@@ -38,6 +38,7 @@ inline constexpr DWORD SHOW_ActorInfo = 0x4000000;
 inline constexpr DWORD SHOW_Fog = 0x80000;
 inline constexpr DWORD SHOW_AntiPortals = 0x800000;
 inline constexpr DWORD SHOW_Particles = 0x01000000;
+inline constexpr DWORD SHOW_Fluid = 0x10000000;
 inline constexpr DWORD SHOW_Collision = 0x80000000u;
 inline constexpr DWORD SHOWEXTRA_PathNodes = 0x4;
 inline constexpr DWORD SHOWEXTRA_CoverLines = 0x8;

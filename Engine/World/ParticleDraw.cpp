@@ -25,9 +25,13 @@ void CalcAlphaFog(FLevelSceneNode* SceneNode, FLOAT& FogScale, FLOAT& FogBias, I
                         ? SceneNode->Level->GetZoneActor(SceneNode->ViewZone)
                         : nullptr;
   if (Zone) {
-    // The zone's far pair: near is its end, far its start, both scaled.
+    // An emitter fading in near the viewer takes the zone's near pair (clear
+    // at the outer distance); any other the far pair (near is its end, far
+    // its start). Both scaled.
     const FLOAT S = Zone->AlphaFogScale;
-    const FLOAT Near = Zone->AlphaFogEnd * S, Far = Zone->AlphaFogStart * S;
+    const UBOOL bInverse = (Actor->ActorFlags & AActor::bInverseDistanceFade) != 0;
+    const FLOAT Near = (bInverse ? Zone->NearAlphaFogInner : Zone->AlphaFogEnd) * S;
+    const FLOAT Far = (bInverse ? Zone->NearAlphaFogOuter : Zone->AlphaFogStart) * S;
     if (Near != Far) {
       FogScale = 1.f / (Far - Near);
       FogBias = -Near * FogScale;

@@ -181,9 +181,12 @@ void StreamTail(FArchive& Ar) {
   }
 }
 
-template <class TStream>
-void SerializeStream(FArchive& Ar, TStream& Stream) {
+// A stream's vertices, then the stream's own fields (a UV set's coordinate
+// index), then its tail.
+template <class TStream, class... TFields>
+void SerializeStream(FArchive& Ar, TStream& Stream, TFields&... Fields) {
   Ar << Stream.Vertices;
+  ((Ar << Fields), ...);
   StreamTail(Ar);
   if (Ar.IsLoading())
     Stream.IncRevision();
@@ -222,8 +225,8 @@ void DropWord(FArchive& Ar) {
 }  // namespace
 
 FArchive& operator<<(FArchive& Ar, FStaticMeshUVStream& S) {
-  SerializeStream(Ar, S);
-  return Ar << S.CoordinateIndex;
+  SerializeStream(Ar, S, S.CoordinateIndex);
+  return Ar;
 }
 
 FArchive& operator<<(FArchive& Ar, FStaticMeshUVStream_LUMEN& S) {

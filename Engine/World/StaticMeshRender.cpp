@@ -390,8 +390,13 @@ UMaterial* StaticMeshSectionMaterial(UStaticMesh* Mesh, AActor* Actor, INT i) {
   UZulShaderMaterial* Default = FBuiltInShaders::GetStaticMesh_DefaultMaterial();
   UMaterial* Blend = FinalBlendForTexture(Texture, Default);
   // The shared final blend may last have wrapped another default (a skeletal
-  // mesh's): point it at the static mesh's, which now holds the texture.
-  if (UFinalBlend* Final = Cast<UFinalBlend>(Blend))
+  // mesh's): point it at the static mesh's, which now holds the texture. A
+  // mesh also tests an alpha texture's alpha (reference 0 unless masked), so
+  // its clear texels are not drawn.
+  if (UFinalBlend* Final = Cast<UFinalBlend>(Blend)) {
     Final->Material = Default;
+    if (Texture->TextureFlags & UTexture::bAlphaTexture)
+      Final->FinalBlendFlags |= UFinalBlend::bAlphaTest;
+  }
   return Blend;
 }

@@ -38,9 +38,7 @@ UMaterial* UStaticMesh::GetSkin(AActor* Owner, INT Index) {
       return Skin;
   if (Index >= 0 && Index < Materials.Num() && Materials(Index).Material)
     return Materials(Index).Material;
-  // The material class's default: here the built-in static mesh material,
-  // which is what a section without a material draws with.
-  return FBuiltInShaders::GetStaticMesh_DefaultMaterial();
+  return UMaterial::DefaultMaterial();
 }
 
 void UStaticMesh::UpdateStreams(AActor* Owner) {

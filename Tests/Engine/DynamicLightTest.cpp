@@ -11,6 +11,7 @@
 #include "Core/Object/Class.h"
 #include "Engine/Actors/EngineGlobals.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Render/BuiltInShaders.h"
 #include "Engine/Render/DynamicActor.h"
 #include "Engine/Render/DynamicLight.h"
 #include "Engine/Render/Model.h"
@@ -232,6 +233,28 @@ TEST_F(ModelRenderTest, FlagsThatDifferOutsideTheGroupShareASection) {
   Model->ClearRenderData(nullptr);
   EXPECT_EQ(Model->Sections.Num(), 0);
   EXPECT_EQ(Model->Nodes(1).iSection, INDEX_NONE);
+}
+
+// A surface without a material draws with the material class's default, the
+// one a mesh section without a material takes, and shares its section with
+// the surfaces that name that material.
+TEST_F(ModelRenderTest, ASurfaceWithoutAMaterialTakesTheDefaultMaterial) {
+  UMaterial* Default = FBuiltInShaders::GetStaticMesh_DefaultMaterial();
+  ASSERT_NE(Default, nullptr);
+  UTexture* Brick = (UTexture*)Make(UTexture::StaticClass());
+  AddNode(AddSurf(0), 3);
+  const INT iNamed = AddSurf(0);
+  Model->Surfs(iNamed).Material = Default;
+  AddNode(iNamed, 3);
+  const INT iBrick = AddSurf(0);
+  Model->Surfs(iBrick).Material = Brick;
+  AddNode(iBrick, 3);
+  Model->BuildRenderData();
+  ASSERT_EQ(Model->Sections.Num(), 2);
+  EXPECT_EQ(Model->Sections(0).Material, Default);
+  EXPECT_EQ(Model->Sections(0).NumNodes, 2);
+  EXPECT_EQ(Model->Sections(1).Material, Brick);
+  EXPECT_EQ(Model->Surfs(0).Material, nullptr) << "the surface itself keeps no material";
 }
 
 TEST_F(ModelRenderTest, AFullSectionMakesANewOneOfTheSameKey) {

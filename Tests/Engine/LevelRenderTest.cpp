@@ -604,12 +604,10 @@ TEST_F(LevelRenderTest, AStaticActorRefusedOnceIsNotAskedAgain) {
   EXPECT_EQ(Still->RenderCacheState, 1);
 }
 
-// A warp zone behind a portal opens a view only with both links to its other
-// side; a half-made link loses its level link (and the zone is asked to link
-// again through Generate).
 // A lit top-level view rebuilds the light maps dynamic light changed last
 // frame with static light only: their dynamic lights go, the map's and its
-// page's revisions rise and the list empties. An unlit view leaves them.
+// page's revisions rise (the page's stored texels keep theirs, so the page is
+// lit from its maps) and the list empties. An unlit view leaves them.
 TEST_F(LevelRenderTest, ALitViewEmptiesTheDynamicLightsOfTheLightMapsTheyChanged) {
   FLightMapTexture* Page = ::new (Rooms->LightMapTextures) FLightMapTexture();
   FLightMap* Map = ::new (Rooms->LightMaps) FLightMap();
@@ -621,19 +619,24 @@ TEST_F(LevelRenderTest, ALitViewEmptiesTheDynamicLightsOfTheLightMapsTheyChanged
     Map->DynamicLights.AddItem(Lamp);
     Rooms->DirtyLightMaps.Empty();
     Rooms->DirtyLightMaps.AddItem(Rooms->LightMaps.Num() - 1);
-    const INT MapRevision = Map->GetRevision(), PageRevision = Page->StaticTexture.GetRevision();
+    const INT MapRevision = Map->GetRevision(), PageRevision = Page->GetRevision(),
+              StoredRevision = Page->StaticTexture.GetRevision();
     Player->ViewMode = bLit ? 5 : 0;
     FCameraSceneNode Node = Camera(FVector(0, 0, 0));
     RenderLevel(&Node, &RI);
     EXPECT_EQ(Map->DynamicLights.Num(), bLit ? 0 : 1);
     EXPECT_EQ(Map->GetRevision(), MapRevision + (bLit ? 1 : 0));
-    EXPECT_EQ(Page->StaticTexture.GetRevision(), PageRevision + (bLit ? 1 : 0));
+    EXPECT_EQ(Page->GetRevision(), PageRevision + (bLit ? 1 : 0));
+    EXPECT_EQ(Page->StaticTexture.GetRevision(), StoredRevision);
     EXPECT_EQ(Rooms->DirtyLightMaps.Num(), bLit ? 0 : 1);
   }
   Player->ViewMode = 0;
   Rooms->DirtyLightMaps.Empty();
 }
 
+// A warp zone behind a portal opens a view only with both links to its other
+// side; a half-made link loses its level link (and the zone is asked to link
+// again through Generate).
 TEST_F(LevelRenderTest, AWarpZoneOpensAViewOnlyWithBothLinks) {
   AWarpZoneInfo* Warp = (AWarpZoneInfo*)Place(AWarpZoneInfo::StaticClass(), "Warp", FVector(1500, 0, 0));
   Rooms->Zones[2].ZoneActor = Warp;

@@ -118,6 +118,46 @@ TEST_F(ParticleDrawTest, TheAlphaFadeGives128HalfwayAndNothingWithoutASceneNode)
   EXPECT_EQ(Stream.FogBias, 1.f);
 }
 
+// An emitter that fades in near the viewer takes the zone's near pair (faded
+// out at the inner distance, clear at the outer); any other the far pair
+// (clear from its start, faded out at its end).
+TEST_F(ParticleDrawTest, AnEmitterFadingInTakesTheZonesNearPair) {
+  AActor* A = Place(AEmitter::StaticClass(), "Effect", FVector(0.f, 0.f, 0.f), 10.f, 10.f, 0, 0);
+  A->ActorFlags2 |= AActor::bDistanceFade;
+  FDynamicActor Record(A);
+  Info->AlphaFogStart = 2048.f;
+  Info->AlphaFogEnd = 1024.f;
+  Info->NearAlphaFogInner = 128.f;
+  Info->NearAlphaFogOuter = 384.f;
+  Info->AlphaFogScale = 2.f;
+  FLevelSceneNode Node;
+  Node.Level = Level;
+  Node.ViewZone = 0;
+  Node.ViewOrigin = FVector(0.f, 0.f, 0.f);
+  const struct {
+    bool bInverse;
+    FLOAT Distance;
+    const char* Alpha;
+  } Cases[] = {
+      {true, 200.f, "SetOverrideAlpha 0"},      // inside the inner distance (256)
+      {true, 512.f, "SetOverrideAlpha 128"},    // halfway from 256 to 768
+      {true, 3000.f, "SetOverrideAlpha 255"},   // past the outer distance
+      {false, 1000.f, "SetOverrideAlpha 0"},    // short of the far pair's 2048
+      {false, 3072.f, "SetOverrideAlpha 128"},  // halfway from 2048 to 4096
+  };
+  for (const auto& C : Cases) {
+    A->ActorFlags = C.bInverse ? A->ActorFlags | AActor::bInverseDistanceFade
+                               : A->ActorFlags & ~AActor::bInverseDistanceFade;
+    Record.BoundingSphere = FSphere(FVector(C.Distance, 0.f, 0.f), 10.f);
+    FRecordingRenderInterface RI;
+    FParticleVertexStream<FTestParticleVertex> Stream;
+    Stream.SceneNode = &Node;
+    CalcAlphaFog(Stream, 0, &Record, &RI);
+    ASSERT_EQ(RI.Calls.size(), 1u) << C.bInverse << " " << C.Distance;
+    EXPECT_EQ(RI.Calls[0], C.Alpha) << C.bInverse << " " << C.Distance;
+  }
+}
+
 TEST_F(ParticleDrawTest, AnUninitialisedEffectsFirstRenderDrawsNothingAndTheRecordTakesItsBox) {
   AEmitter* A = (AEmitter*)Place(AEmitter::StaticClass(), "Effect", FVector(0.f, 0.f, 0.f), 10.f, 10.f, 0, 0);
   UParticleEmitter* E = (UParticleEmitter*)Make(UParticleEmitter::StaticClass());

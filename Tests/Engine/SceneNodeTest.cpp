@@ -17,6 +17,7 @@
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineActors.h"
 #include "Engine/Actors/EngineGlobals.h"
+#include "Engine/Actors/EngineInterfaces.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
@@ -300,6 +301,22 @@ TEST_F(LevelSceneNodeTest, WithTheActorsFlagOffOnlyBrushesDraw) {
   EXPECT_TRUE(Node.FilterActor(Plain));
   Player->ShowFlags &= ~0x8u;
   EXPECT_FALSE(Node.FilterActor(Plain));
+}
+
+// "SHOW FLUID" off drops water surfaces and nothing else.
+TEST_F(LevelSceneNodeTest, TheFluidFlagOffDropsWaterSurfacesOnly) {
+  FCameraSceneNode Node = Camera();
+  AActor* Water = Place(AZulFluidSurface::StaticClass(), "Water", FVector(0, 0, 0));
+  AActor* Plain = Place(AActor::StaticClass(), "Plain", FVector(0, 0, 0));
+  const struct {
+    bool bFluidShown;
+    AActor* Actor;
+    bool Drawn;
+  } Cases[] = {{true, Water, true}, {false, Water, false}, {false, Plain, true}, {true, Plain, true}};
+  for (const auto& C : Cases) {
+    Player->ShowFlags = C.bFluidShown ? Player->ShowFlags | SHOW_Fluid : Player->ShowFlags & ~SHOW_Fluid;
+    EXPECT_EQ(Node.FilterActor(C.Actor), C.Drawn) << C.Actor->GetName() << " fluid shown " << C.bFluidShown;
+  }
 }
 
 TEST_F(LevelSceneNodeTest, AnActorOnASkeletalOwnersBoneIsLeftToItsOwner) {

@@ -128,6 +128,19 @@ public:
     R->BoundingSphere = Sphere;
     return R;
   }
+  // A mesh actor with Flags, Flags2 and Flags3 added to its flag words, lit
+  // and drawn by the level pass's RenderActor into Into.
+  void RenderFlaggedActor(FRenderInterface& Into, DWORD Flags, DWORD Flags2, DWORD Flags3 = 0) {
+    AActor* A = MeshActor(Mesh());
+    A->ActorFlags |= Flags;
+    A->ActorFlags2 |= Flags2;
+    A->ActorFlags3 |= Flags3;
+    FRenderState S;
+    S.SceneNode = &Node;
+    S.RI = &Into;
+    S.Level = Level;
+    RenderActor(S, Record(A));
+  }
   AActor* Light(const FVector& Location) {
     AActor* L = Place(AActor::StaticClass(), *FString::Printf("Light%d", INT(Lights.size())), Location);
     L->LightType = 1;
@@ -361,6 +374,37 @@ TEST_F(StaticMeshRenderTest, DrawTypesEightAndFifteenDispatchToTheStaticMeshRend
   }
 }
 
+// A section's texture is drawn through the final blend: a masked or alpha
+// texture tests alpha (reference 127 when masked, else 0), an alpha texture
+// blends; the skeletal helper alone tests a masked texture only.
+TEST_F(StaticMeshRenderTest, AMaskedOrAlphaTextureTurnsTheAlphaTestOn) {
+  const struct {
+    DWORD TextureFlags;
+    bool bAlphaTest;
+    BYTE AlphaRef;
+    BYTE Blending;
+  } Cases[] = {
+      {0, false, 0, 0},
+      {UTexture::bMasked, true, 127, 0},
+      {UTexture::bAlphaTexture, true, 0, 2},
+      {UTexture::bMasked | UTexture::bAlphaTexture, true, 127, 2},
+  };
+  for (const auto& C : Cases) {
+    UStaticMesh* M = Mesh();
+    UTexture* Texture = (UTexture*)M->Materials(0).Material;
+    Texture->TextureFlags |= C.TextureFlags;
+    UFinalBlend* Blend = Cast<UFinalBlend>(StaticMeshSectionMaterial(M, nullptr, 0));
+    ASSERT_NE(Blend, nullptr);
+    EXPECT_EQ((Blend->FinalBlendFlags & UFinalBlend::bAlphaTest) != 0, C.bAlphaTest) << C.TextureFlags;
+    EXPECT_EQ(Blend->AlphaRef, C.AlphaRef) << C.TextureFlags;
+    EXPECT_EQ(Blend->FrameBufferBlending, C.Blending) << C.TextureFlags;
+    UFinalBlend* Skeletal = Cast<UFinalBlend>(FinalBlendForTexture(Texture, nullptr));
+    ASSERT_NE(Skeletal, nullptr);
+    EXPECT_EQ((Skeletal->FinalBlendFlags & UFinalBlend::bAlphaTest) != 0, (C.TextureFlags & UTexture::bMasked) != 0)
+        << C.TextureFlags;
+  }
+}
+
 // Records the alpha fog's distances.
 class FAlphaFogRecorder : public FMeshRecorder {
 public:
@@ -386,16 +430,44 @@ TEST_F(StaticMeshRenderTest, AnActorFadingInTakesTheViewZonesNearAlphaFogOuterTh
   };
   for (const auto& C : Cases) {
     Info->NearAlphaFogOuter = C.Outer;
-    AActor* A = MeshActor(Mesh());
-    A->ActorFlags |= C.Flags;
-    A->ActorFlags2 |= C.Flags2;
     FAlphaFogRecorder Fog;
-    FRenderState S;
-    S.SceneNode = &Node;
-    S.RI = &Fog;
-    S.Level = Level;
-    RenderActor(S, Record(A));
+    RenderFlaggedActor(Fog, C.Flags, C.Flags2);
     EXPECT_EQ(Fog.Fogs, C.Fogs) << C.Outer << " " << C.Flags << " " << C.Flags2;
+  }
+}
+
+// The view zone's depth clip planes reach a near-fading actor that may fade,
+// and one that does not fade but asks for them; a zero distance is no plane.
+TEST_F(StaticMeshRenderTest, TheZonesDepthClipPlanesReachTheActorsThatAskForThem) {
+  Info->AlphaFogScale = 2.f;
+  const DWORD NearFade = AActor::bInverseDistanceFade | AActor::bAllowDistanceFade;
+  struct {
+    FLOAT ClipNear, ClipFar;
+    DWORD Flags, Flags2, Flags3;
+    const char* Planes;  // null: no call
+  } Cases[] = {
+      {50.f, 4000.f, NearFade, AActor::bDistanceFade, 0, "SetDepthClipPlanes 100 8000"},
+      {0.f, 4000.f, NearFade, AActor::bDistanceFade, 0, "SetDepthClipPlanes None 8000"},
+      {50.f, 0.f, NearFade, AActor::bDistanceFade, 0, "SetDepthClipPlanes 100 None"},
+      {50.f, 4000.f, AActor::bInverseDistanceFade, AActor::bDistanceFade, 0, nullptr},
+      {50.f, 4000.f, AActor::bAllowDistanceFade, AActor::bDistanceFade, 0, nullptr},
+      {50.f, 4000.f, NearFade, 0, 0, nullptr},
+      {50.f, 4000.f, 0, 0, AActor::bForcedStatic, "SetDepthClipPlanes 100 8000"},
+      {50.f, 4000.f, AActor::bAllowDistanceFade, 0, AActor::bForcedStatic, nullptr},
+      {50.f, 4000.f, 0, AActor::bDistanceFade, AActor::bForcedStatic, nullptr},
+      {50.f, 4000.f, 0, 0, 0, nullptr},
+  };
+  for (const auto& C : Cases) {
+    Info->DepthClipNear = C.ClipNear;
+    Info->DepthClipFar = C.ClipFar;
+    FMeshRecorder Clip;
+    RenderFlaggedActor(Clip, C.Flags, C.Flags2, C.Flags3);
+    const std::string Trace =
+        std::to_string(C.Flags) + " " + std::to_string(C.Flags2) + " " + std::to_string(C.Flags3);
+    EXPECT_EQ(Clip.Count("SetDepthClipPlanes"), C.Planes ? 1 : 0) << Trace;
+    if (C.Planes) {
+      EXPECT_EQ(Clip.Count(C.Planes), 1) << Trace;
+    }
   }
 }
 

@@ -27,8 +27,8 @@ constexpr DWORD kStaticMeshExportFlags = 0x00070004 | 0x00080000;  // public, lo
 
 // A quad of two triangles in one list section at licensee version Ver, with
 // everything that version stores: normals (0, 0, 2), colours (10 + v, 20,
-// 30, 40), one UV set between 0.2 and 0.8, tangents (1, 0, 0), a one-leaf
-// tree, two raw triangles and a carried word.
+// 30, 40), one UV set between 0.2 and 0.8 for coordinate index 1, tangents
+// (1, 0, 0), a one-leaf tree, two raw triangles and a carried word.
 FStaticMeshDesc Quad(INT Ver) {
   FStaticMeshDesc M;
   M.Box[3] = M.Box[4] = 100.f;
@@ -41,6 +41,7 @@ FStaticMeshDesc Quad(INT Ver) {
   M.SecondColors.assign(4, {99, 99, 99, 99});
   FStaticMeshUVSetDesc Set;
   Set.UVs = {{0.2f, 0.2f}, {0.8f, 0.2f}, {0.8f, 0.8f}, {0.2f, 0.8f}};
+  Set.CoordinateIndex = 1;
   M.UVSets.push_back(Set);
   M.Indices = {0, 1, 2, 0, 2, 3};
   M.AuxIndices = {3, 2, 1};
@@ -77,6 +78,7 @@ FStaticMeshDesc Quad(INT Ver) {
   Packed.UVs = {{-19660, -19660}, {19660, -19660}, {19660, 19660}, {-19660, 19660}};
   Packed.UVScale = 1.f / 65535.f;
   Packed.UVOffset = 0.5f;
+  Packed.CoordinateIndex = 1;
   if (Ver >= 29)
     M.PackedUVSets.push_back(Packed);
   return M;
@@ -155,6 +157,7 @@ TEST_P(StaticMeshLoadTest, EveryGateLeavesTheDrawnStreamsAndDropsTheRest) {
   ASSERT_EQ(UV.Vertices.Num(), 4);
   EXPECT_NEAR(UV.DecodeU(1), 0.8f, 1.f / 65535.f);
   EXPECT_NEAR(UV.DecodeV(1), 0.2f, 1.f / 65535.f);
+  EXPECT_EQ(UV.CoordinateIndex, 1) << "read before an old stream's tail";
   EXPECT_EQ(Mesh->IndexBuffer.Indices.Num(), 6);
   EXPECT_EQ(Mesh->AuxIndexBuffer.Indices.Num(), 0);
   EXPECT_EQ(Mesh->kDOPTree.Nodes.Num(), C.TreeNodes);

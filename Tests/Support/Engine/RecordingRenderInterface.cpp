@@ -57,7 +57,9 @@ void FRecordingRenderInterface::SetAlphaTest(BYTE Function, BYTE Reference) {
   Record("SetAlphaTest " + Num(Function) + " " + Num(Reference));
 }
 void FRecordingRenderInterface::SetDepthClipPlanes(const FLOAT* Near, const FLOAT* Far) {
-  Record("SetDepthClipPlanes");
+  // Each plane's depth in whole units, "None" for no plane.
+  auto Plane = [](const FLOAT* Depth) { return Depth ? Num(INT(*Depth)) : std::string("None"); };
+  Record("SetDepthClipPlanes " + Plane(Near) + " " + Plane(Far));
 }
 void FRecordingRenderInterface::SetTransform(ETransformType Type, const FMatrix& Matrix) {
   if (Type == TT_WorldToCamera)
