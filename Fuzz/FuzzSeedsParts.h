@@ -16,3 +16,7 @@ void OtherSeeds(const std::filesystem::path& Disc);
 // written by the engine's own saver, among them damage the loaders refuse or
 // mend. Starts the engine's classes on an in-memory disc of its own.
 void EngineSeeds();
+
+// The seeds of the terrain target: the sample disc's outdoor map at Disc and
+// terrain packages from the kit's writer, whole and damaged.
+void TerrainSeeds(const std::filesystem::path& Disc);

@@ -275,8 +275,12 @@ void ATerrainInfo::RenderDecorations(FLevelSceneNode* SceneNode, FRenderInterfac
   const INT NumSectors = Sectors.Num();
   DecoSectorOrder = (INT*)GMalloc->Realloc(DecoSectorOrder, Max(NumSectors, 1) * sizeof(INT));
   const TArray<FDecoSectorInfo>* Layer0 = DecoLayerData.Num() ? &DecoLayerData(0).SectorInfos : nullptr;
+  // A sector reference the load dropped (null) keeps its place in the order
+  // and is never drawn.
   for (INT i = 0; i < NumSectors; i++) {
-    const FVector& At = Layer0 && i < Layer0->Num() ? (*Layer0)(i).Location : Sectors(i)->Location;
+    const FVector At = Layer0 && i < Layer0->Num() ? (*Layer0)(i).Location
+                       : Sectors(i)                ? Sectors(i)->Location
+                                                   : FVector(0.f, 0.f, 0.f);
     DecoSectorOrder[i] = DecoSectorKey(i, FDist(DecoViewOrigin, At));
   }
   if (DecoLayers(0).SectorOrder) {
@@ -285,8 +289,8 @@ void ATerrainInfo::RenderDecorations(FLevelSceneNode* SceneNode, FRenderInterfac
   }
   for (INT i = 0; i < NumSectors; i++) {
     DecoSectorOrder[i] &= 0xFFFF;
-    UTerrainSector* Sector = Sectors(i);
-    Sector->DecoVisible = Visibility->Visible(Sector->BoundingBox.ExpandBy(MaxDecoExtent));
+    if (UTerrainSector* Sector = Sectors(i))
+      Sector->DecoVisible = Visibility->Visible(Sector->BoundingBox.ExpandBy(MaxDecoExtent));
   }
 
   RI->SetTransform(TT_LocalToWorld, FMatrix::Identity);
@@ -358,7 +362,7 @@ void ATerrainInfo::RenderDecorationLayer(FDecorationLayer& Layer, INT LayerIndex
       LayerIndex < DecoLayerData.Num() ? &DecoLayerData(LayerIndex).SectorInfos : nullptr;
   for (INT k = Sectors.Num() - 1; Infos && k >= 0; k--) {
     const INT s = DecoSectorOrder[k];
-    if (s >= Infos->Num() || s >= Sectors.Num())
+    if (s >= Infos->Num() || s >= Sectors.Num() || !Sectors(s))
       continue;
     const FDecoSectorInfo& Info = (*Infos)(s);
     const FLOAT Reach = Layer.FadeEndDistance + MaxDecoExtent + Info.Radius;

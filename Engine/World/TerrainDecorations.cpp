@@ -29,13 +29,17 @@ void DecoMatrix(FLOAT (&Out)[3][4], const FVector& Location, const FQuat& Q, FLO
 void ATerrainInfo::UpdateDecorations(INT SectorIndex) {
   if (SectorIndex < 0 || SectorIndex >= Sectors.Num() || !Sectors(SectorIndex))
     return;
+  const UTerrainSector* T = Sectors(SectorIndex);
+  // Quads outside the grid have no points to stand on.
+  if (!T->LiesInGrid())
+    return;
   if (DecoLayerData.Num() == 0) {
     for (INT l = 0; l < DecoLayers.Num(); l++) {
       FDecorationLayerData& Data = DecoLayerData(DecoLayerData.AddZeroed());
       for (INT s = 0; s < Sectors.Num(); s++) ::new (Data.SectorInfos) FDecoSectorInfo();
     }
   }
-  const UTerrainSector* T = Sectors(SectorIndex);
+  const SQWORD Quads = (SQWORD)T->QuadsX * T->QuadsY;
   for (INT l = 0; l < DecoLayers.Num() && l < DecoLayerData.Num(); l++) {
     FDecorationLayer& L = DecoLayers(l);
     if (SectorIndex >= DecoLayerData(l).SectorInfos.Num())
@@ -48,8 +52,11 @@ void ATerrainInfo::UpdateDecorations(INT SectorIndex) {
     L.FadeStartDistance = 4000.f;
     if (!L.DecoMesh || !L.DensityTexture)
       continue;
-    const INT Tries = L.TriesPerQuad > 0 ? L.TriesPerQuad : 0;
-    I.DecoInfos.Empty(T->QuadsX * T->QuadsY * Tries);
+    // A sector's attempts stay within MaxSectorDecoTries (one a quad at
+    // least), so that the room reserved and the time taken stay bounded.
+    const SQWORD MostTries = Max<SQWORD>(ATerrainInfo::MaxSectorDecoTries / Max<SQWORD>(Quads, 1), 1);
+    const INT Tries = (INT)Clamp<SQWORD>(L.TriesPerQuad, 0, MostTries);
+    I.DecoInfos.Empty((INT)(Quads * Tries));
     const FLOAT Lo = Min(L.SizeRange.Min, L.SizeRange.Max);
     const FLOAT Span = Max(L.SizeRange.Min, L.SizeRange.Max) - Lo;
     appSRandInit(L.RandomSeed + SectorIndex);

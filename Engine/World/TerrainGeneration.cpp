@@ -178,6 +178,33 @@ private:
 
 }  // namespace
 
+FString OrbAlphaTextureFault(UTexture* Texture) {
+  if (!Texture || Texture->Format != TEXF_TPL_NATIVE || Texture->Mips.Num() == 0)
+    return FString();
+  TLazyArray<BYTE>& Bytes = Texture->Mips(0).DataArray;
+  Bytes.Load();
+  const INT Size = Bytes.Num();
+  if (Size < kTplHeaderSize)
+    return FString::Printf("its first mip holds %i bytes, less than an image header", Size);
+  const BYTE* Data = Bytes.GetData();
+  const DWORD Width = HostReadBE16(Data + 0x16), Height = HostReadBE16(Data + 0x14);
+  if ((INT)Width != Texture->USize || (INT)Height != Texture->VSize)
+    return FString::Printf("its image is %u x %u texels, its size %i x %i", Width, Height, Texture->USize,
+                           Texture->VSize);
+  // Blocks of 8 x 4 texels for 8-bit formats, 4 x 4 for the others.
+  QWORD Image = 0;
+  switch (HostReadBE32(Data + 0x18)) {
+    case 1: Image = (QWORD)((Width + 7) & ~7u) * ((Height + 3) & ~3u); break;
+    case 3:
+    case 5: Image = (QWORD)((Width + 3) & ~3u) * ((Height + 3) & ~3u) * 2; break;
+    case 6: Image = (QWORD)((Width + 3) & ~3u) * ((Height + 3) & ~3u) * 4; break;
+    default: break;  // read as 255 without a byte of the image
+  }
+  if (Image + kTplHeaderSize > (QWORD)Size)
+    return FString::Printf("its first mip holds %i bytes, less than its %u x %u image", Size, Width, Height);
+  return FString();
+}
+
 INT GetOrbTexelAlpha(UTexture* Texture, FLOAT U, FLOAT V) {
   return FOrbAlphaTexels(Texture).Read((DWORD)(INT)U, (DWORD)(INT)V);
 }
@@ -188,8 +215,9 @@ INT ATerrainInfo::GetLayerAlpha(INT X, INT Y, INT Layer, UTexture* Texture) cons
   if (!Texture)
     return 0;
   if (Layer != -2 && HeightmapX > 0 && HeightmapY > 0) {
-    X = X * Texture->USize / HeightmapX;
-    Y = Y * Texture->VSize / HeightmapY;
+    // In 64 bits: a point times a texture size may pass 32 bits.
+    X = (INT)((SQWORD)X * Texture->USize / HeightmapX);
+    Y = (INT)((SQWORD)Y * Texture->VSize / HeightmapY);
   }
   return GetOrbTexelAlpha(Texture, (FLOAT)X, (FLOAT)Y);
 }
@@ -442,6 +470,8 @@ UBOOL UTerrainSector::IsSectorAll(INT Layer, BYTE Alpha) const {
 }
 
 void UTerrainSector::GenerateTriangles() {
+  if (!Info)
+    return;
   const INT HX = Info->HeightmapX;
   const ATerrainInfo::FHeightReader Heights(*Info);
   auto Point = [&](INT X, INT Y) {
@@ -522,7 +552,11 @@ void UTerrainSector::GenerateTriangles() {
   IndexBuffer.Reset();
   // The index range is kept while the quads are written.
   DWORD LoIndex = 0x7FFFFFFF, HiIndex = 0;
-  if (Info->VertexStreams.Num() > 0 && QuadsX > 0 && QuadsY > 0) {
+  // Only quads of the grid are indexed: the grid's points (at most
+  // MaxGridPoints with a vertex stream) keep every index within 16 bits, and
+  // the room within 32.
+  if (Info->VertexStreams.Num() > 0 && QuadsX > 0 && QuadsY > 0 && LiesInGrid() &&
+      (SQWORD)4 * QuadsX * QuadsY <= (SQWORD)4 * ATerrainInfo::MaxGridPoints) {
     // Room for every quad at once (the store is kept from the last
     // generation); the hidden quads' room is dropped after.
     TArray<_WORD, INT, 2147483616>& Indices = IndexBuffer.Indices;

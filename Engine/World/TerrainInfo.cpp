@@ -297,8 +297,83 @@ UPrimitive* ATerrainInfo::GetPrimitive() {
   return Primitive;
 }
 
+void ATerrainInfo::RefuseDamagedData() {
+  // The height texture: its size, its first mip's bytes, the stored grid.
+  if (UTexture* Heights = HeightmapTexture) {
+    // Bytes a texel of the formats heights are read from (others read 0).
+    const INT TexelBytes = Heights->Format == TEXF_G16 ? 2
+                           : Heights->Format == TEXF_P8 || Heights->Format == TEXF_L8 || Heights->Format == TEXF_A8 ||
+                                   Heights->Format == TEXF_AL8
+                               ? 1
+                               : 0;
+    const SQWORD Bytes = (SQWORD)Heights->USize * Heights->VSize * TexelBytes;
+    FString Why;
+    if (Heights->USize <= 0 || Heights->VSize <= 0 || (SQWORD)Heights->USize * Heights->VSize > 0x7FFFFFFF ||
+        Bytes > 0x7FFFFFFF) {
+      Why = FString::Printf("its size %i x %i overflows", Heights->USize, Heights->VSize);
+    } else if (Heights->USize != HeightmapX || Heights->VSize != HeightmapY) {
+      Why = FString::Printf("its size %i x %i is not the grid's %i x %i", Heights->USize, Heights->VSize, HeightmapX,
+                            HeightmapY);
+    } else if (Bytes > 0) {
+      INT Held = 0;
+      if (Heights->Mips.Num() > 0) {
+        Heights->Mips(0).DataArray.Load();
+        Held = Heights->Mips(0).DataArray.Num();
+      }
+      if (Held < Bytes)
+        Why = FString::Printf("its first mip holds %i bytes, less than its %i x %i texels", Held, Heights->USize,
+                              Heights->VSize);
+    }
+    if (Why.Len()) {
+      GWarn->Logf(NAME_Warning, "Terrain %s: HeightmapTexture %s refused: %s", *GetPathName(),
+                  *Heights->GetPathName(), *Why);
+      HeightmapTexture = nullptr;
+    }
+  }
+  // Without a height texture the grid has no size and no sectors.
+  if (!HeightmapTexture) {
+    HeightmapX = HeightmapY = SectorsX = SectorsY = 0;
+    Sectors.Empty();
+  }
+  for (INT l = 0; l < DecoLayers.Num(); l++) {
+    UTexture* Density = DecoLayers(l).DensityTexture;
+    if (!Density)
+      continue;
+    // The grid's points are rescaled to its texels in 32 bits.
+    FString Why;
+    if (Density->USize <= 0 || Density->VSize <= 0 || (SQWORD)Density->USize * HeightmapX > 0x7FFFFFFF ||
+        (SQWORD)Density->VSize * HeightmapY > 0x7FFFFFFF)
+      Why = FString::Printf("its size %i x %i does not fit the grid's %i x %i", Density->USize, Density->VSize,
+                            HeightmapX, HeightmapY);
+    else
+      Why = OrbAlphaTextureFault(Density);
+    if (Why.Len()) {
+      GWarn->Logf(NAME_Warning, "Terrain %s: DecoLayers[%i].DensityTexture %s refused: %s", *GetPathName(), l,
+                  *Density->GetPathName(), *Why);
+      DecoLayers(l).DensityTexture = nullptr;
+    }
+  }
+  for (INT i = 0; i < Sectors.Num(); i++) {
+    UTerrainSector* Sector = Sectors(i);
+    if (!Sector)
+      continue;
+    FString Why;
+    if (Sector->Info != this)
+      Why = "it belongs to another terrain";
+    else if (!Sector->LiesInGrid())
+      Why = FString::Printf("its %i x %i quads at %i, %i do not lie in the %i x %i grid", Sector->QuadsX,
+                            Sector->QuadsY, Sector->OffsetX, Sector->OffsetY, HeightmapX, HeightmapY);
+    if (Why.Len()) {
+      GWarn->Logf(NAME_Warning, "Terrain %s: Sectors[%i] %s refused: %s", *GetPathName(), i, *Sector->GetPathName(),
+                  *Why);
+      Sectors(i) = nullptr;
+    }
+  }
+}
+
 void ATerrainInfo::PostLoad() {
   AActor::PostLoad();
+  RefuseDamagedData();
   const FVector Centre =
       FVector((FLOAT)(HeightmapX / 2), (FLOAT)(HeightmapY / 2), 32767.f).TransformPointBy(ToWorld);
   if ((Location - Centre).SizeSquared() > 5.f)
@@ -394,6 +469,12 @@ FRenderCaps* ATerrainInfo::GetRenderCaps() const {
 
 // ---------------------------------------------------------------------------
 // Sectors
+
+UBOOL UTerrainSector::LiesInGrid() const {
+  // Quads exist for x < HeightmapX - 1 and y < HeightmapY - 1.
+  return Info && QuadsX >= 0 && QuadsY >= 0 && OffsetX >= 0 && OffsetY >= 0 &&
+         (SQWORD)OffsetX + QuadsX < Info->HeightmapX && (SQWORD)OffsetY + QuadsY < Info->HeightmapY;
+}
 
 INT UTerrainSector::GetGlobalVertex(INT X, INT Y) const { return (Y + OffsetY) * Info->HeightmapX + X + OffsetX; }
 

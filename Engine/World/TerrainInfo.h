@@ -222,6 +222,8 @@ public:
   // Rebuilds the box and the bounding sphere, then, with a render device, the
   // layer passes and the quad indices.
   void GenerateTriangles();
+  // The sector has its terrain and its quads lie in that terrain's grid.
+  UBOOL LiesInGrid() const;
 
   // Builds the projector's static record over the sector's visible quads in
   // the rectangle MinX..MaxX, MinY..MaxY (sector-local quads, inclusive): the
@@ -284,6 +286,10 @@ public:
   // The most grid points whose vertices, weights and colours fit the 16-bit
   // arrays; a larger terrain keeps its sectors and bounds only.
   static constexpr INT MaxGridPoints = 65504;
+  // The most placement attempts of one decoration layer in one sector: what
+  // the largest sector set-up makes (256 x 256 quads) at one a quad. A layer's
+  // TriesPerQuad is lowered to keep a sector within it (one at least).
+  static constexpr INT MaxSectorDecoTries = 65536;
 
   INT SectorSize;
   UTexture* HeightmapTexture;
@@ -325,8 +331,9 @@ public:
   ATerrainInfo();
   virtual ~ATerrainInfo() { ConditionalDestroy(); }
 
-  // Moves a stored location that disagrees with ToWorld onto the grid centre,
-  // refits the bitmaps and asks for generation.
+  // Refuses damaged grid data (see RefuseDamagedData), moves a stored
+  // location that disagrees with ToWorld onto the grid centre, refits the
+  // bitmaps and asks for generation.
   void PostLoad() override;
   void Destroy() override;
   // After the actor's data: the sectors, two legacy arrays (read and
@@ -378,7 +385,8 @@ public:
   public:
     explicit FHeightReader(const ATerrainInfo& Info);
     INT Read(INT X, INT Y) const {
-      const INT Texel = X + Y * Width;
+      // In 64 bits: a wide texture's texel index passes 32 bits.
+      const SQWORD Texel = X + (SQWORD)Y * Width;
       if (X < 0 || Y < 0 || Texel < 0)
         return 0;
       switch (Kind) {
@@ -502,6 +510,13 @@ public:
   }
 
 private:
+  // Once every object of the load is read: a height texture whose size
+  // overflows, disagrees with its bytes or is not the stored grid's leaves
+  // the terrain without grid and sectors; a density texture too large for the
+  // grid or whose bytes disagree with its size is dropped from its layer; a
+  // sector of another terrain or outside the grid is dropped. One warning
+  // each, naming the terrain and the field.
+  void RefuseDamagedData();
   // Refits a bitmap to BitmapWords(), every word Fill, when its count differs.
   void RefitBitmap(TArray<DWORD>& Bitmap, DWORD Fill);
   UBOOL GetBitmapBit(const TArray<DWORD>& Bitmap, INT X, INT Y, UBOOL bPast) const {
@@ -568,3 +583,7 @@ void GetTerDistanceFadeAlpha(const FTerrainVertex& Vertex, const FVector& ViewOr
 // the alpha bits (255 for an opaque texel), RGBA8 the alpha; 255 for other GX
 // formats; 0 for other texture formats and outside the image.
 INT GetOrbTexelAlpha(UTexture* Texture, FLOAT U, FLOAT V);
+// Why a native texture's first mip disagrees with its size (its image header
+// names another size, or its bytes end before the tiled image of its GX
+// format does); empty when it agrees or is no native texture. Loads the mip.
+FString OrbAlphaTextureFault(UTexture* Texture);

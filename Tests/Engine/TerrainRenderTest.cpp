@@ -628,6 +628,28 @@ TEST_F(TerrainDecorationRenderTest, TheSectorOrderFollowsALaterChangeOfTheSector
   EXPECT_EQ(ColumnOf(T, Xs.back()), T->SectorsX - 1);
 }
 
+// A sector reference the load dropped is skipped by the decoration pass, as
+// by every other terrain path: after a placement (its copies are not drawn),
+// or before any (no layer data at all).
+TEST_F(TerrainDecorationRenderTest, ADroppedSectorIsSkippedAndTheOthersDraw) {
+  const FVector Back(-1, 0, 0);
+  ATerrainInfo* T = Dressed(25, 8, 1);
+  const FVector View = T->GridPoint(24, 4) + FVector(300, 0, 100);
+  const size_t All = DrawDecorations(T, View, Back).size();
+  ASSERT_EQ(All, Placed(T));
+  const INT Dropped = T->DecoLayerData(0).SectorInfos(1).DecoInfos.Num();
+  ASSERT_GT(Dropped, 0);
+  T->Sectors(1) = nullptr;
+  const std::vector<FLOAT> Xs = DrawDecorations(T, View, Back);
+  EXPECT_EQ(Xs.size(), Placed(T) - Dropped);
+  for (FLOAT X : Xs) EXPECT_NE(ColumnOf(T, X), 1) << X;
+
+  ATerrainInfo* Bare = Dressed(25, 8, 1);
+  for (INT i = 0; i < Bare->Sectors.Num(); i++) Bare->Sectors(i) = nullptr;
+  EXPECT_EQ(DrawDecorations(Bare, View, Back).size(), 0u);
+  EXPECT_EQ(Bare->DecoLayerData.Num(), 0);
+}
+
 TEST_F(TerrainDecorationRenderTest, TheDistanceScaleIsClampedAndZeroOrBelowDrawsNothing) {
   const struct {
     FLOAT Scale, Stored;

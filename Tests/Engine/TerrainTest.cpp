@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "Core/Object/Class.h"
@@ -340,6 +341,80 @@ TEST_F(TerrainTest, AWrittenTerrainLoadsItsDecorationLayersMeshesAndDensityMaps)
     EXPECT_EQ(L->DecoLayerData(1).SectorInfos(1).DecoInfos.Num(), Placed) << "density read again after the unload";
   }
   EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
+}
+
+// Damage in a written package costs only the damaged field: a sector that
+// does not lie in the grid, a height texture whose size overflows, is not the
+// grid's or outruns its bytes (and with it the grid), a density texture too
+// large for the grid or whose bytes disagree with its size. One warning names
+// the field; the rest loads and generates.
+TEST_F(TerrainTest, DamagedGridDataIsRefusedAtLoadFieldByField) {
+  using FEdit = std::function<void(FTerrainDesc&, std::vector<FTerrainSectorDesc>&, std::vector<FTextureDesc*>&)>;
+  // Textures: 0 the heights, 1 the layer's alpha, 2 the density. Sectors of
+  // the 9 x 9 grid: 4 x 4 quads at (0, 0), 3 x 4 at (4, 0), 4 x 3 at (0, 4)
+  // and 3 x 3 at (4, 4).
+  const struct {
+    const char* Name;
+    FEdit Edit;
+    const char* Field;
+    INT Sectors;
+    bool bHeights, bDensity;
+  } Cases[] = {
+      {"HugeSector", [](auto&, auto& S, auto&) { S[0].QuadsX = S[0].QuadsY = 32768; }, "Sectors[0]", 3, true, true},
+      {"WrappingSector", [](auto&, auto& S, auto&) { S[2].QuadsX = S[2].QuadsY = 65536; }, "Sectors[2]", 3, true,
+       true},
+      {"SectorPastTheGrid", [](auto&, auto& S, auto&) { S[3].OffsetX = 6; }, "Sectors[3]", 3, true, true},
+      {"SectorBeforeTheGrid", [](auto&, auto& S, auto&) { S[1].OffsetY = -4; }, "Sectors[1]", 3, true, true},
+      {"WideHeights", [](auto&, auto&, auto& X) { X[0]->USize = 0x40000000; }, "HeightmapTexture", 0, false, true},
+      {"HeightsOffTheGrid", [](auto&, auto&, auto& X) { X[0]->USize = 8; }, "HeightmapTexture", 0, false, true},
+      {"ShortHeights", [](auto&, auto&, auto& X) { X[0]->Mips[0].Data.resize(100); }, "HeightmapTexture", 0, false,
+       true},
+      {"WideDensity", [](auto&, auto&, auto& X) { X[2]->USize = 0x7FFFFF00; }, "DecoLayers[0].DensityTexture", 4,
+       true, false},
+      {"DensityOfAnotherSize", [](auto&, auto&, auto& X) { X[2]->VSize = 18; }, "DecoLayers[0].DensityTexture", 4,
+       true, false},
+      {"ShortDensity", [](auto&, auto&, auto& X) { X[2]->Mips[0].Data.resize(0x40 + 8); },
+       "DecoLayers[0].DensityTexture", 4, true, false},
+  };
+  for (const auto& C : Cases) {
+    FTerrainPackageDesc Desc;
+    Desc.LayerAlphas = {[](INT, INT) { return BYTE(255); }};
+    FTerrainPackageDecoLayerDesc Grass;
+    Grass.Layer.bOnHiddenQuads = 1;
+    Desc.DecoLayers = {Grass};
+    Desc.VertexColors.assign(81, {1, 2, 3, 255});
+    Desc.Edit = C.Edit;
+    Warn.Lines.clear();
+    ATerrainInfo* L = LoadWritten(std::string("Damaged") + C.Name, 41, Desc);
+    ASSERT_NE(L, nullptr) << C.Name << Warn.All();
+    ASSERT_EQ(Warn.Lines.size(), 1u) << C.Name << Warn.All();
+    EXPECT_NE(Warn.Lines[0].find(C.Field), std::string::npos) << C.Name << Warn.All();
+    EXPECT_NE(Warn.Lines[0].find("refused"), std::string::npos) << C.Name << Warn.All();
+    INT Sectors = 0;
+    for (INT i = 0; i < L->Sectors.Num(); i++) Sectors += L->Sectors(i) != nullptr;
+    EXPECT_EQ(Sectors, C.Sectors) << C.Name;
+    EXPECT_EQ(L->HeightmapTexture != nullptr, C.bHeights) << C.Name;
+    EXPECT_EQ(L->HeightmapX, C.bHeights ? 9 : 0) << C.Name;
+    ASSERT_EQ(L->DecoLayers.Num(), 1) << C.Name;
+    EXPECT_NE(L->DecoLayers(0).DecoMesh, nullptr) << C.Name;
+    EXPECT_EQ(L->DecoLayers(0).DensityTexture != nullptr, C.bDensity) << C.Name;
+    // What is left generates: indices of grid points only, copies where a
+    // density is left.
+    L->XLevel = Level;
+    L->CheckComputeDataOnLoad();
+    L->PostLevelLoad();
+    INT Copies = 0;
+    for (INT i = 0; i < L->Sectors.Num(); i++) {
+      const UTerrainSector* S = L->Sectors(i);
+      if (!S)
+        continue;
+      EXPECT_EQ(S->IndexBuffer.NumIndices, 4 * S->QuadsX * S->QuadsY) << C.Name << " " << i;
+      for (INT k = 0; k < S->IndexBuffer.Indices.Num(); k++) EXPECT_LT(S->IndexBuffer.Indices(k), 81) << C.Name;
+      Copies += L->DecoLayerData(0).SectorInfos(i).DecoInfos.Num();
+    }
+    EXPECT_EQ(Copies > 0, C.Sectors > 0 && C.bDensity) << C.Name;
+    EXPECT_EQ(Warn.Lines.size(), 1u) << C.Name << Warn.All();
+  }
 }
 
 // -- Generation
@@ -752,6 +827,28 @@ TEST_F(TerrainDecorationTest, CopiesStandUprightOrLeanWithTheSlope) {
   for (INT i = 0; i < Copies(T, 0, 0).Num(); i++) {
     EXPECT_NEAR(UpOf(Copies(T, 0, 0)(i)).Z, 1.f, 1e-4f) << i;
     EXPECT_NEAR(std::acos(UpOf(Copies(T, 1, 0)(i)).Z), 3.14159265f / 4.f, 1e-3f) << i;
+  }
+}
+
+// A sector's attempts stay within MaxSectorDecoTries, one a quad at least:
+// a large TriesPerQuad neither wraps the room reserved nor runs for ever.
+TEST_F(TerrainDecorationTest, ALayersAttemptsInASectorAreBounded) {
+  const struct {
+    INT Points, SectorSize, Tries, Copies;
+  } Cases[] = {
+      {9, 4, 3, 48},                // sector 0: 4 x 4 quads
+      {9, 4, 4096, 65536},          // exactly the bound
+      {9, 4, 4097, 65536},          // lowered to 4096 a quad
+      {9, 4, 0x10000001, 65536},    // 16 x it wraps to 16 in 32 bits
+      {9, 4, 0x7FFFFFFF, 65536},
+      {9, 4, -5, 0},
+      {257, 256, 2, 65025},         // 255 x 255 quads: one try a quad
+  };
+  for (const auto& C : Cases) {
+    ATerrainInfo* T = Terrain(C.Points, C.Points, C.SectorSize, Flat);
+    DecoLayer(T, 255, C.Tries, 9);
+    T->UpdateDecorations(0);
+    EXPECT_EQ(Copies(T, 0, 0).Num(), C.Copies) << C.Tries;
   }
 }
 

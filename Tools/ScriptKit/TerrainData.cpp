@@ -279,6 +279,11 @@ std::vector<BYTE> WriteTerrainPackage(INT Ver, const FTerrainPackageDesc& Desc) 
   T.OldNormalPairs = Desc.OldNormalPairs;
   T.bInverted = Desc.bInverted;
   T.VertexColors = Desc.VertexColors;
+  if (Desc.Edit) {
+    std::vector<FTextureDesc*> Edited;
+    for (auto& Entry : Textures) Edited.push_back(&Entry.second);
+    Desc.Edit(T, Sectors, Edited);
+  }
   FPackageData TerrainData = P.Data();
   WriteTerrainData(TerrainData, T);
   P.SetData(Terrain, TerrainData);

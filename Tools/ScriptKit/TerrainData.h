@@ -130,5 +130,11 @@ struct FTerrainPackageDesc {
   INT OldVertices = 0, OldNormalPairs = 0;
   bool bInverted = false;
   std::vector<std::array<BYTE, 4>> VertexColors;
+  // Called on what is about to be written (the terrain, its sectors, and the
+  // textures: "Heights", then the layers' alphas, then the densities), so
+  // that a package can be written damaged.
+  std::function<void(FTerrainDesc& Terrain, std::vector<FTerrainSectorDesc>& Sectors,
+                     std::vector<FTextureDesc*>& Textures)>
+      Edit;
 };
 std::vector<BYTE> WriteTerrainPackage(INT Ver, const FTerrainPackageDesc& Desc);
