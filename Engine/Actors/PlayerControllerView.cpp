@@ -44,7 +44,7 @@ AActor* APlayerController::GetViewTarget() {
     if (ViewTarget != Old && !LocalPlayerController())
       eventClientSetViewTarget(ViewTarget);
   } else if (!ViewTarget) {
-    if (Pawn && !(Pawn->ActorFlags & bDestroyed) && !(Pawn->ActorFlags & bBeingDestroyed))
+    if (Pawn && !(Pawn->ActorFlags & bDestroyed) && !(Pawn->ActorFlags2 & bBeingDestroyed))
       ViewTarget = Pawn;
     else
       ViewTarget = this;

@@ -676,6 +676,34 @@ TEST_F(ControllerSensesTest, SetViewTargetFollowsControllersAndFallsBackToItself
   EXPECT_EQ(Player->GetViewTarget(), Camera);
 }
 
+// With no view target, a player views its own pawn unless that pawn is destroyed or
+// being destroyed (a flag of the second word); a pawn's first-word flags say nothing
+// of that.
+TEST_F(ControllerSensesTest, APlayerWithoutAViewTargetViewsItsPawnUnlessItIsGoing) {
+  struct FCase {
+    DWORD Flags, Flags2;
+    bool ViewsThePawn;
+  };
+  const FCase Cases[] = {
+      {0, 0, true},
+      {AActor::bDrawBeforePostOpaqueEffects, 0, true},
+      {0, AActor::bBeingDestroyed, false},
+      {AActor::bDestroyed, 0, false},
+  };
+  APawn* Pawn = PlacePawn("Pawn", FVector(0, 0, 0));
+  APlayerController* Player = (APlayerController*)Possess(APlayerController::StaticClass(), Pawn, "Player");
+  const DWORD Flags = Pawn->ActorFlags, Flags2 = Pawn->ActorFlags2;
+  for (const FCase& C : Cases) {
+    Pawn->ActorFlags = Flags | C.Flags;
+    Pawn->ActorFlags2 = Flags2 | C.Flags2;
+    Player->ViewTarget = nullptr;
+    Player->RealViewTarget = nullptr;
+    EXPECT_EQ(Player->GetViewTarget(), C.ViewsThePawn ? (AActor*)Pawn : (AActor*)Player) << C.Flags << " " << C.Flags2;
+  }
+  Pawn->ActorFlags = Flags;
+  Pawn->ActorFlags2 = Flags2;
+}
+
 TEST_F(ControllerSensesTest, APlayerChecksLedgesOnlyWhenCrouchedOrCareful) {
   APawn* Pawn = PlacePawn("Pawn", FVector(0, 0, 0));
   APlayerController* Player = (APlayerController*)Possess(APlayerController::StaticClass(), Pawn, "Player");
