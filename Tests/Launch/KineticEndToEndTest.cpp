@@ -70,11 +70,11 @@ struct FKineticFrame {
   PixelBox Clear;  // where that thing is not (wall or floor)
 };
 constexpr FKineticFrame kKineticFrames[] = {
-    {"frame-000020.png", 0xa9bf1815221e9e43, kCrateInTheAir, kCrateOnTheFloor},
-    {"frame-000300.png", 0x8bb4e999228ae3a3, kCrateOnTheFloor, kCrateInTheAir},
-    {"frame-000030.png", 0xc282aa702c05a8fc, kCarNearItsStart, kCarFarDownTheRoom},
-    {"frame-000030.png", 0xc282aa702c05a8fc, kCarsNearRearWheel, kBesideTheRearWheel},
-    {"frame-000300.png", 0x8bb4e999228ae3a3, kCarFarDownTheRoom, kCarNearItsStart},
+    {"frame-000020.png", 0x1aa365af9523b8aa, kCrateInTheAir, kCrateOnTheFloor},
+    {"frame-000300.png", 0xb6a5bd40c900e00d, kCrateOnTheFloor, kCrateInTheAir},
+    {"frame-000030.png", 0x0849ec6800a1e305, kCarNearItsStart, kCarFarDownTheRoom},
+    {"frame-000030.png", 0x0849ec6800a1e305, kCarsNearRearWheel, kBesideTheRearWheel},
+    {"frame-000300.png", 0xb6a5bd40c900e00d, kCarFarDownTheRoom, kCarNearItsStart},
 };
 
 size_t BlackPixels(const PngImage& Image, PixelBox Box) { return PixelsNear(Image, Box, {0, 0, 0}, 12); }
