@@ -163,7 +163,7 @@ UBOOL AzulSVehicle::ReachedDestination(FVector Dir, UActorLite* GoalActor) {
 
 void AzulSVehicle::PostBeginPlay() {
   AzulVehicle::PostBeginPlay();
-  SVehicleSetUpWheels(this, Wheels);
+  SVehicleSetUpWheels(this, Wheels, 1);
 }
 
 void AzulSVehicle::preKineticStep(FLOAT DeltaTime) {

@@ -229,6 +229,9 @@ UBOOL ULevel::DestroyActor(AActor* Actor, UBOOL bForced) {
     return 0;
   if (IsDestroyed(Actor))
     return 1;
+  // The rigid-body step still holds the actor's bodies and pairs.
+  if (KDeferDestroyActor(this, Actor, bForced))
+    return 1;
 
   Actor->Modify();
   Actor->ActorFlags2 |= AActor::bBeingDestroyed;

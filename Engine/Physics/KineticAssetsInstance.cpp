@@ -149,6 +149,7 @@ FMcdModel* KModelCreateFromMeFAssetPart(void* PartDescription, FMcdGeometry* Geo
   KBodySetMass(Body, Part->Mass);
   KdtBodySetCenterOfMassRelativePosition(Body, Part->MassOffset);
   KdtBodyEnableNonSphericalInertia(Body);
+  KdtBodyEnableCoriolisForce(Body);
   // The description's tensor (xx yy zz xy xz yz), at scale 1.
   const FLOAT* I = Part->Inertia;
   const FLOAT Tensor[4][4] = {{I[0], I[3], I[4], 0}, {I[3], I[1], I[5], 0}, {I[4], I[5], I[2], 0}, {0, 0, 0, 1}};

@@ -48,7 +48,7 @@ void AKTire::preContactUpdate() {
   AActor::preContactUpdate();
   ContactSlipVelocity = FVector(0, 0, 0);
   TireFlags &= ~bTouchingGround;
-  ContactMaterial = nullptr;
+  ContactMaterial = 0;
   ContactSlipSpeed = 0.f;
 }
 IMPLEMENT_CLASS(UKineticParamsRBFull)

@@ -169,7 +169,7 @@ public:
   FLOAT ContactSlipSpeed;       // tangential slip speed, kit units
   FVector ContactSlipVelocity;  // tangential slip velocity, engine units
   FLOAT WheelSpinRate;          // spin about the hinge axis, rotation units per second
-  UMaterial* ContactMaterial;   // the ground triangle's material, or none
+  INT ContactMaterial;          // the ground triangle's material's surface type, 0 without one
 
   void StaticConstructor();
   virtual ~AKTire() { ConditionalDestroy(); }

@@ -14,6 +14,7 @@
 #include "Engine/Game/Level.h"
 #include "Engine/Physics/KineticClasses.h"
 #include "Engine/Physics/KineticGlue.h"
+#include "Engine/Render/Material.h"
 #include "Platform/Physics/KineticBatch.h"
 
 namespace {
@@ -260,7 +261,7 @@ INT KTireContact(FMcdIntersectResult* Result, FMcdContact* Collision, FKdtContac
   const float Tangent[3] = {V[0] - Along * N[0], V[1] - Along * N[1], V[2] - Along * N[2]};
   Tire->ContactSlipSpeed = Length3(Tangent);
   KME2UPosition(&Tire->ContactSlipVelocity, Tangent);
-  Tire->ContactMaterial = S ? S->SurfaceMaterial : nullptr;
+  Tire->ContactMaterial = S && S->SurfaceMaterial ? S->SurfaceMaterial->GetSurfaceType() : 0;
   return 1;
 }
 

@@ -144,6 +144,21 @@ void KUpdateRagdollTrilist(AActor* Actor, INT Pass);
 // after the last substep the hard-attached children), then the actors the
 // check asks to destroy.
 void KWorldStepSafeTime(FKdtWorld* World, FLOAT Step, ULevel* Level, INT Pass, INT bLastSubstep);
+// Lives while the rigid-body step holds actors' bodies, pairs and contact
+// groups (the contact update and the world step, whose script events may
+// ask to destroy an actor). Destruction asked for meanwhile waits: when the
+// last scope ends, the actors are destroyed in the order asked.
+class FKineticStepScope {
+public:
+  FKineticStepScope();
+  ~FKineticStepScope();
+  FKineticStepScope(const FKineticStepScope&) = delete;
+  FKineticStepScope& operator=(const FKineticStepScope&) = delete;
+};
+// Called by the level's DestroyActor: within a step scope the actor is
+// marked as being destroyed and its destruction put off (1); otherwise 0
+// and the destruction goes ahead.
+UBOOL KDeferDestroyActor(ULevel* Level, AActor* Actor, UBOOL bForced);
 // Counts the calls that keep an actor to one pre-step and one post-step per
 // partition (each actor keeps the tag of its last call in KStepTag).
 extern INT GKStepTag;

@@ -429,6 +429,7 @@ void KSetActorCollision(AActor* Actor, INT bBlock) {
 void KUpdateContacts(TArray<AActor*>& List, ULevel* Level, INT Pass) {
   if (!Level || !Level->CollisionHash || !KGData)
     return;
+  const FKineticStepScope Scope;
   FMemMark Mark(GMem);
   // The handled keys' table is kept between updates; a nested update, were
   // a script event ever to bring one, finds it taken and makes its own.

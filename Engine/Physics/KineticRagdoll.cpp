@@ -163,6 +163,7 @@ void KInitSkeletonKinetic(USkeletalMeshInstance* Instance) {
     if (FKdtBody* Body = McdModelGetBody(Model)) {
       KdtBodySetTransform(Body, TM);
       KdtBodyEnableNonSphericalInertia(Body);
+      KdtBodyDisableCoriolisForce(Body);
       KdtBodySetLinearVelocityDamping(Body, Params->KLinearDamping);
       KdtBodySetAngularVelocityDamping(Body, Params->KAngularDamping);
       if (Params->StartFlags & UKineticParams::bKStartAwake)

@@ -18,6 +18,15 @@ INT GKStepTag = 0;
 
 namespace {
 
+// A destruction asked for inside a step scope.
+struct FDeferredDestroy {
+  ULevel* Level;
+  AActor* Actor;
+  UBOOL bForced;
+};
+INT GStepScopeDepth = 0;
+std::vector<FDeferredDestroy> GDeferredDestroys;
+
 // Q += Step x 0.5 x (0, W) Q, normalised.
 void IntegrateQuaternion(FLOAT* Q, const FLOAT* W, FLOAT Step) {
   const FLOAT H = 0.5f * Step;
@@ -139,6 +148,30 @@ void MoveHardAttached(ULevel* Level, AActor* Actor) {
 }
 
 }  // namespace
+
+FKineticStepScope::FKineticStepScope() { GStepScopeDepth++; }
+
+FKineticStepScope::~FKineticStepScope() {
+  if (--GStepScopeDepth > 0)
+    return;
+  // Destruction raises script, which may ask for more: that goes at once.
+  std::vector<FDeferredDestroy> Due;
+  Due.swap(GDeferredDestroys);
+  for (const FDeferredDestroy& D : Due)
+    if (!(D.Actor->ActorFlags & AActor::bDestroyed))
+      D.Level->DestroyActor(D.Actor, D.bForced);
+}
+
+UBOOL KDeferDestroyActor(ULevel* Level, AActor* Actor, UBOOL bForced) {
+  if (!GStepScopeDepth || !Level || !Actor)
+    return 0;
+  Actor->ActorFlags2 |= AActor::bBeingDestroyed;
+  for (const FDeferredDestroy& D : GDeferredDestroys)
+    if (D.Actor == Actor)
+      return 1;
+  GDeferredDestroys.push_back({Level, Actor, bForced});
+  return 1;
+}
 
 void KTickLevelKinetic(ULevel* Level, FLOAT DeltaSeconds) {
   if (GKineticCallHook)
@@ -328,6 +361,7 @@ void KIntegrateSystem(FKdtKeaBody* Bodies, FLOAT (*TMs)[4][4], INT Count, FLOAT 
 }
 
 void KWorldStepSafeTime(FKdtWorld* World, FLOAT Step, ULevel* Level, INT Pass, INT bLastSubstep) {
+  const FKineticStepScope Scope;
   // Reused from step to step: the main thread is the only caller.
   static FKdtPartitionOutput Out;
   FKdtPartitionParams Params;

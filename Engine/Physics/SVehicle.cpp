@@ -238,11 +238,12 @@ FRotator WheelAxisRotation(BYTE Axis, INT Angle) {
   return FRotator(0, Angle, 0);
 }
 
-void SVehicleSetUpWheels(AActor* Vehicle, const TArray<USVehicleWheel*>& Wheels) {
+void SVehicleSetUpWheels(AActor* Vehicle, const TArray<USVehicleWheel*>& Wheels, UBOOL bDrawScaled) {
   USkeletalMesh* SkelMesh = Cast<USkeletalMesh>(Vehicle->Mesh);
   if (!SkelMesh)
     return;
-  const FVector Scale = Vehicle->DrawScale3D * Vehicle->DrawScale * SkelMesh->MeshScale;
+  const FVector Scale =
+      bDrawScaled ? Vehicle->DrawScale3D * Vehicle->DrawScale * SkelMesh->MeshScale : SkelMesh->MeshScale;
   TArray<FCoords> RefBases;
   MeshReferencePose(*SkelMesh, RefBases);
   const FMatrix R2W = RefMeshToWorld(SkelMesh);
@@ -400,7 +401,7 @@ void ASVehicle::TickAuthoritative(FLOAT DeltaSeconds) {
 
 void ASVehicle::PostBeginPlay() {
   AActor::PostBeginPlay();
-  SVehicleSetUpWheels(this, WheelList);
+  SVehicleSetUpWheels(this, WheelList, 0);
 }
 
 void ASVehicle::setPhysics(BYTE NewPhysics, AActor* NewFloor, FVector NewFloorNormal) {

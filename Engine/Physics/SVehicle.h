@@ -65,8 +65,11 @@ FMatrix RefMeshToWorld(USkeletalMesh* Mesh);
 // pitch) or any other (Z: yaw).
 FRotator WheelAxisRotation(BYTE Axis, INT Angle);
 // Each wheel's RestCentre and ArmLever from the reference pose of Vehicle's
-// skeletal mesh; a wheel whose bone the skeleton lacks keeps its values.
-void SVehicleSetUpWheels(AActor* Vehicle, const TArray<USVehicleWheel*>& Wheels);
+// skeletal mesh, scaled by the mesh's scale and, with bDrawScaled, by the
+// actor's draw scales too; a wheel whose bone the skeleton lacks keeps its
+// values. The actor's local-to-world matrix carries its draw scales, so a
+// RestCentre taken through it wants the mesh's scale alone.
+void SVehicleSetUpWheels(AActor* Vehicle, const TArray<USVehicleWheel*>& Wheels, UBOOL bDrawScaled);
 // Adds WheelDriveForce along RollDirection at each wheel's rest centre and
 // AxleTorque about SteeredAxle to Vehicle's body.
 void SVehicleApplyWheelForces(AActor* Vehicle, const TArray<USVehicleWheel*>& Wheels);

@@ -125,6 +125,11 @@ float KdtBodyGetAngularVelocityDamping(const FKdtBody* Body);
 void KdtBodyEnableNonSphericalInertia(FKdtBody* Body);
 void KdtBodyDisableNonSphericalInertia(FKdtBody* Body);
 int KdtBodyIsNonSphericalInertiaEnabled(const FKdtBody* Body);
+// Whether the body's turning feels the gyroscopic (Coriolis) torque of its
+// own spin, -w x Iw; a new body does.
+void KdtBodyEnableCoriolisForce(FKdtBody* Body);
+void KdtBodyDisableCoriolisForce(FKdtBody* Body);
+int KdtBodyIsCoriolisForceEnabled(const FKdtBody* Body);
 // The world's body callbacks hear of each change of state.
 void KdtBodyEnable(FKdtBody* Body);
 void KdtBodyDisable(FKdtBody* Body);

@@ -182,8 +182,6 @@ TEST_F(ActorPhysicsTest, AutonomousPhysicsQuantisesTheVelocityToTenths) {
   EXPECT_EQ(A->Velocity.Z, 0.f);
 }
 
-// Script reaches MoveSmooth, SetPhysics and AutonomousPhysics by number
-// (3969 to 3971) as well as by name.
 // The server's copy of a remote player's actor (its peer an autonomous
 // proxy, its top owner a player controller without a viewport) is moved on
 // over the time since the player's last move once half the timeout passed.
@@ -228,6 +226,8 @@ TEST_F(ActorPhysicsTest, ARemotePlayersActorCatchesUpWhenItsMovesStopArriving) {
   }
 }
 
+// Script reaches MoveSmooth, SetPhysics and AutonomousPhysics by number
+// (3969 to 3971) as well as by name.
 TEST_F(ActorPhysicsTest, ThePhysicsNativesAnswerAtTheirNumbers) {
   EXPECT_TRUE(GNatives[3969] == static_cast<Native>(&AActor::execMoveSmooth));
   EXPECT_TRUE(GNatives[3970] == static_cast<Native>(&AActor::execSetPhysics));

@@ -595,6 +595,7 @@ public:
 // the tyre's own contact values, and its outputs.
 TEST_F(KineticTireContactTest, UprightTyreGetsTyreFrictionAndReportsTheGround) {
   Surface.SurfaceMaterial = (UMaterial*)Make(UTexture::StaticClass());
+  Surface.SurfaceMaterial->SurfaceType = 6;
   SetCollision(0, 0, 0, 1, true);
   INT Kept = 0;
   const FKdtContact Contact = Run(0, Kept);
@@ -618,13 +619,18 @@ TEST_F(KineticTireContactTest, UprightTyreGetsTyreFrictionAndReportsTheGround) {
   // The ground stands still under a body moving along +X at 1 kit unit/s.
   EXPECT_FLOAT_EQ(Tire->ContactSlipSpeed, 1.f);
   EXPECT_EQ(Tire->ContactSlipVelocity, FVector(-50.f, 0, 0));
-  EXPECT_EQ(Tire->ContactMaterial, Surface.SurfaceMaterial);
+  EXPECT_EQ(Tire->ContactMaterial, 6) << "the ground material's surface type";
   // The next contact update starts from no ground.
   Tire->preContactUpdate();
   EXPECT_FALSE(Tire->TireFlags & AKTire::bTouchingGround);
   EXPECT_EQ(Tire->ContactSlipVelocity, FVector(0, 0, 0));
   EXPECT_EQ(Tire->ContactSlipSpeed, 0.f);
-  EXPECT_EQ(Tire->ContactMaterial, nullptr);
+  EXPECT_EQ(Tire->ContactMaterial, 0);
+  // Ground without a material reports 0.
+  Surface.SurfaceMaterial = nullptr;
+  Run(0, Kept);
+  EXPECT_TRUE(Tire->TireFlags & AKTire::bTouchingGround);
+  EXPECT_EQ(Tire->ContactMaterial, 0);
 }
 
 // A tyre whose hinge lies within 45 degrees of the normal slides without
@@ -699,6 +705,10 @@ TEST_F(KineticPairsTest, TireMembersAreInOrderWithTheirDefaults) {
     EXPECT_GT(P->Offset, Previous) << Names[i];
     Previous = P->Offset;
   }
+  // The ground's surface is a 32-bit number to script.
+  UIntProperty* Material = FindField<UIntProperty>(AKTire::StaticClass(), "ContactMaterial");
+  ASSERT_NE(Material, nullptr);
+  EXPECT_EQ(Material->ElementSize, 4);
   UBoolProperty* Touching = FindField<UBoolProperty>(AKTire::StaticClass(), "bTouchingGround");
   ASSERT_NE(Touching, nullptr);
   EXPECT_EQ(Touching->BitMask, AKTire::bTouchingGround);

@@ -4,8 +4,10 @@
 // budget and freezing, and shots through the level reaching the bones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Pawn.h"
@@ -17,6 +19,7 @@
 #include "Platform/Physics/KineticAssets.h"
 #include "Tests/Support/Engine/KineticActorFixture.h"
 #include "Tests/Support/EngineFixtures/SkeletalTestMeshes.h"
+#include "Tests/Support/FakeKinetic/FakeKinetic.h"
 
 namespace {
 
@@ -97,7 +100,13 @@ TEST_F(KineticRagdollTest, CreatesABodyPerNamedBoneJoinedToItsParent) {
   EXPECT_EQ(R.Bones.LastBone, 2);
   for (INT b = 0; b < 3; b++) {
     ASSERT_NE(R.Bones.BoneModels(b), nullptr) << b;
-    EXPECT_NE(McdModelGetBody(R.Bones.BoneModels(b)), nullptr) << b;
+    const FKdtBody* Body = McdModelGetBody(R.Bones.BoneModels(b));
+    ASSERT_NE(Body, nullptr) << b;
+    // Made as every body of an asset's part, with the Coriolis force on; as
+    // a bone it goes without.
+    const std::vector<FFakeKineticCall> On = FFakeKinetic::Get().CallsNamed("KdtBodyEnableCoriolisForce");
+    EXPECT_TRUE(std::any_of(On.begin(), On.end(), [&](const FFakeKineticCall& C) { return C.Object == Body; })) << b;
+    EXPECT_FALSE(KdtBodyIsCoriolisForceEnabled(Body)) << b;
     EXPECT_EQ(KModelGetActor(R.Bones.BoneModels(b)), Pawn) << b;
     EXPECT_EQ(Inst->PhysicsDrivenBones(b), 1) << b;
   }

@@ -8,11 +8,13 @@
 #include <functional>
 
 #include "Engine/Actors/Mover.h"
+#include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Physics/KVehicle.h"
 #include "Engine/Physics/KineticClasses.h"
 #include "Engine/Physics/KineticGlue.h"
 #include "Engine/Physics/SVehicle.h"
 #include "Tests/Support/Engine/KineticBoxLevelFixture.h"
+#include "Tests/Support/EngineFixtures/SkeletalTestMeshes.h"
 
 namespace {
 
@@ -119,6 +121,55 @@ TEST_F(RayVehicleTest, WheelContactTable) {
     }
     W->KTermSVehicleDynamics();
     EXPECT_EQ(W->GroundContact, nullptr);
+  }
+}
+
+// A simple vehicle's wheel casts its ray from where its bone is drawn: the
+// rest centre takes the mesh's scale alone, for the local-to-world matrix
+// the wheel goes through carries the draw scales. The wheel bone lies at
+// (30, 20, -10) in the mesh; each vehicle stands so that its drawn wheel's
+// bottom is on the floor.
+TEST_F(RayVehicleTest, AWheelCastsItsRayFromItsBoneAsDrawn) {
+  struct FCase {
+    const char* What;
+    FLOAT DrawScale;
+    FVector DrawScale3D, MeshScale;
+    FVector Rest, Drawn;  // vehicle frame, and its offset as drawn in the world
+  };
+  const FVector One(1, 1, 1);
+  const FCase Cases[] = {
+      {"at scale 1", 1.f, One, One, FVector(30, 20, -10), FVector(30, 20, -10)},
+      {"drawn twice as large", 2.f, One, One, FVector(30, 20, -10), FVector(60, 40, -20)},
+      {"a stretched mesh drawn stretched", 1.f, FVector(1, 2, 1), FVector(2, 1, 1), FVector(60, 20, -10),
+       FVector(60, 40, -10)},
+  };
+  Floor(0.f);
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    USkeletalMesh* Mesh = MakeTestChainMesh(2);
+    Mesh->RefSkeleton(0).BonePos.Position = FVector(0, 0, 0);
+    Mesh->RefSkeleton(1).BonePos.Position = FVector(30, 20, -10);
+    Mesh->MeshScale = C.MeshScale;
+    ASVehicle* V = (ASVehicle*)PlaceBody(ASVehicle::StaticClass(), FVector(500, 0, 10.f - C.Drawn.Z));
+    V->Mesh = Mesh;
+    V->DrawScale = C.DrawScale;
+    V->DrawScale3D = C.DrawScale3D;
+    V->RuntimeFlags &= ~(AActor::bLocalToWorldValid | AActor::bWorldToLocalValid);
+    USVehicleWheel* W = (USVehicleWheel*)Make(USVehicleWheel::StaticClass());
+    W->WheelBone = FName("B1");
+    W->TyreRadius = 10.f;
+    W->SpringTravel = 10.f;
+    W->SpringDepthScale = 1.f;
+    V->WheelList.AddItem(W);
+    V->PostBeginPlay();
+    EXPECT_EQ(W->RestCentre, C.Rest);
+    ASSERT_TRUE(W->preContactUpdate(V));
+    FKdtContact* Contact = FirstContact(W->GroundContact);
+    ASSERT_NE(Contact, nullptr);
+    EXPECT_NEAR(Contact->Position[0], 0.02f * (500.f + C.Drawn.X), 1e-4f);
+    EXPECT_NEAR(Contact->Position[1], 0.02f * C.Drawn.Y, 1e-4f);
+    EXPECT_NEAR(W->SpringOffset, 0.f, 0.05f) << "the drawn wheel's bottom on the floor";
+    W->KTermSVehicleDynamics();
   }
 }
 

@@ -70,11 +70,11 @@ struct FKineticFrame {
   PixelBox Clear;  // where that thing is not (wall or floor)
 };
 constexpr FKineticFrame kKineticFrames[] = {
-    {"frame-000020.png", 0xd375e5de4e2fb424, kCrateInTheAir, kCrateOnTheFloor},
-    {"frame-000300.png", 0xadfaabea29902e51, kCrateOnTheFloor, kCrateInTheAir},
-    {"frame-000030.png", 0x0f9fc49a3d055468, kCarNearItsStart, kCarFarDownTheRoom},
-    {"frame-000030.png", 0x0f9fc49a3d055468, kCarsNearRearWheel, kBesideTheRearWheel},
-    {"frame-000300.png", 0xadfaabea29902e51, kCarFarDownTheRoom, kCarNearItsStart},
+    {"frame-000020.png", 0x1aa365af9523b8aa, kCrateInTheAir, kCrateOnTheFloor},
+    {"frame-000300.png", 0xb6a5bd40c900e00d, kCrateOnTheFloor, kCrateInTheAir},
+    {"frame-000030.png", 0x0849ec6800a1e305, kCarNearItsStart, kCarFarDownTheRoom},
+    {"frame-000030.png", 0x0849ec6800a1e305, kCarsNearRearWheel, kBesideTheRearWheel},
+    {"frame-000300.png", 0xb6a5bd40c900e00d, kCarFarDownTheRoom, kCarNearItsStart},
 };
 
 size_t BlackPixels(const PngImage& Image, PixelBox Box) { return PixelsNear(Image, Box, {0, 0, 0}, 12); }

@@ -885,6 +885,9 @@ void KdtBodyDisableNonSphericalInertia(FKdtBody* Body) {
   WriteMass(Body);
 }
 int KdtBodyIsNonSphericalInertiaEnabled(const FKdtBody* Body) { return Body->bNonSpherical; }
+void KdtBodyEnableCoriolisForce(FKdtBody* Body) { dBodySetGyroscopicMode(Body->Body, 1); }
+void KdtBodyDisableCoriolisForce(FKdtBody* Body) { dBodySetGyroscopicMode(Body->Body, 0); }
+int KdtBodyIsCoriolisForceEnabled(const FKdtBody* Body) { return dBodyGetGyroscopicMode(Body->Body) != 0; }
 
 int KdtBodyGetConstraintCount(const FKdtBody* Body) { return (int)Body->Constraints.size(); }
 FKdtConstraint* KdtBodyGetConstraint(const FKdtBody* Body, int Index) {

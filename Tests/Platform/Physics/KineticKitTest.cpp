@@ -153,6 +153,34 @@ TEST_F(KineticKitTest, ImpulsesActAtTheNextStepAndTheStepGivesTheAcceleration) {
   EXPECT_NEAR(V[0], 0.f, 1e-5f);
 }
 
+// A free body of inertia (1, 2, 3) spinning at (1, 1, 0) feels the
+// gyroscopic torque -w x Iw = (0, 0, -1) while its Coriolis force is on
+// (as a new body's is): an angular acceleration of -1/3 about Z; with it off
+// the spin stays as it is.
+TEST_F(KineticKitTest, TheCoriolisForceTurnsAnUnevenSpinOnlyWhileOn) {
+  const float Inertia[3][3] = {{1, 0, 0}, {0, 2, 0}, {0, 0, 3}};
+  for (const bool bOn : {true, false}) {
+    SCOPED_TRACE(bOn ? "on" : "off");
+    FKdtBody* Body = KdtBodyCreate(World);
+    EXPECT_TRUE(KdtBodyIsCoriolisForceEnabled(Body)) << "a new body feels it";
+    KdtBodyEnable(Body);
+    KdtBodyEnableNonSphericalInertia(Body);
+    KdtBodySetInertiaTensor(Body, Inertia);
+    if (!bOn)
+      KdtBodyDisableCoriolisForce(Body);
+    else
+      KdtBodyEnableCoriolisForce(Body);
+    EXPECT_EQ(KdtBodyIsCoriolisForceEnabled(Body) != 0, bOn);
+    KdtBodySetAngularVelocity(Body, 1.f, 1.f, 0.f);
+    KdtWorldSolve(World, &Body, 1, nullptr, 0, 0.001f);
+    MeVector3 A;
+    KdtBodyGetAngularAcceleration(Body, A);
+    EXPECT_NEAR(A[2], bOn ? -1.f / 3.f : 0.f, 0.01f);
+    EXPECT_NEAR(A[0], 0.f, 0.01f);
+    KdtBodyDestroy(Body);
+  }
+}
+
 TEST_F(KineticKitTest, ModelsCountReferencesOnTheirGeometry) {
   FMcdFramework* Framework = McdInit(3, 0, 0, 0.95f);
   McdPrimitivesRegisterTypes(Framework);

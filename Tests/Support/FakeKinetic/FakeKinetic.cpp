@@ -37,6 +37,7 @@ struct FKdtBody {
   float LinDamping = 0.f;
   float AngDamping = 0.f;
   int bNonSpherical = 0;
+  int bCoriolis = 1;
   float EnabledTime = 0.f;
   MeVector3 LinAcc = {0, 0, 0};  // what a test sets (FakeKineticSetLinearAcceleration)
   MeVector3 AngAcc = {0, 0, 0};
@@ -419,6 +420,17 @@ void KdtBodyDisableNonSphericalInertia(FKdtBody* Body) {
     Body->bNonSpherical = 0;
 }
 int KdtBodyIsNonSphericalInertiaEnabled(const FKdtBody* Body) { return Live(Body) ? Body->bNonSpherical : 0; }
+void KdtBodyEnableCoriolisForce(FKdtBody* Body) {
+  Fake().Record("KdtBodyEnableCoriolisForce", Body);
+  if (Live(Body))
+    Body->bCoriolis = 1;
+}
+void KdtBodyDisableCoriolisForce(FKdtBody* Body) {
+  Fake().Record("KdtBodyDisableCoriolisForce", Body);
+  if (Live(Body))
+    Body->bCoriolis = 0;
+}
+int KdtBodyIsCoriolisForceEnabled(const FKdtBody* Body) { return Live(Body) ? Body->bCoriolis : 0; }
 // A body starts disabled; the world hears of each change of state.
 void KdtBodyEnable(FKdtBody* Body) {
   const int bWas = KdtBodyIsEnabled(Body);
