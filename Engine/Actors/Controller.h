@@ -512,6 +512,11 @@ public:
   // reads it when the pointer moves its selection).
   static constexpr DWORD bMenuRumble = 0x80000000u;
   DWORD MenuFlags;
+  // A word script may set, and the flag beside it that the audio device's
+  // SetViewport raises to 1 when it takes this player's viewport while the
+  // word is non-zero.
+  INT AudioViewportWord;
+  BYTE AudioViewportFlag;
 
   // Script may move the camera and change the view actor before a draw.
   void eventPlayerCalcView(AActor*& ViewActor, FVector& CameraLocation, FRotator& CameraRotation);
@@ -665,7 +670,16 @@ public:
 };
 
 ENGINE_PLAIN_CLASS(UCheatManager, UObject, 0)
-ENGINE_PLAIN_CLASS(UPlayerInput, UObject, 0xC)
+// The player's input object: script reads the player's input through it
+// each tick; the pointer's turning dead zone is sized by its setting.
+class UPlayerInput : public UObject {
+  DECLARE_CLASS(UPlayerInput, UObject, 0xC, "Engine")
+
+public:
+  INT DeadZoneSetting;  // 0 to 2 grow the zone in steps, 4 the widest; others between
+
+  virtual ~UPlayerInput() { ConditionalDestroy(); }
+};
 // The record of the player input object's script event PlayerInput, raised
 // after the player's input was read.
 struct UPlayerInput_eventPlayerInput_Parms {
