@@ -686,6 +686,14 @@ struct UPlayerInput_eventPlayerInput_Parms {
   FLOAT DeltaTime;
 };
 
+// Two player-information actors are on one team when both carry the same
+// "Team" property (declared by the game) with equal values
+// (ControllerSenses.cpp).
+UBOOL SameTeam(AActor* A, AActor* B);
+// Whether a player-information actor names a team: its "Team" property is
+// set (not none, not zero).
+UBOOL HasTeam(AActor* Info);
+
 // With two local players on one screen each sound goes to one of them: the
 // one whose view target made (or owns) it, else the nearer, ties to the first.
 // Set (1) by default.
