@@ -534,9 +534,10 @@ public:
   // The game camera's state word (the audio device pauses on its menu bits);
   // the game's own player controller answers, others have none.
   virtual DWORD GetGameCameraState() { return 0; }
-  // The game's oracle camera, for the scene code: true with the camera's
-  // state word (0x80000000 in use, 0x10000000 taking input) and the point its
-  // script centres on; false ("no camera") in the base.
+  // The game's oracle camera, for the scene code: the camera's state word
+  // (0x80000000 in use, 0x10000000 taking input) when there is a camera, and
+  // true with the point its script centres on only while it is active (in
+  // use, not taking input); false ("no active camera") in the base.
   virtual UBOOL GetOracleCamera(DWORD& StateWord, FVector& Centroid) { return 0; }
   // The player's brightness setting (0 to 10): the byte "Brightness" the
   // game's script declares; without one, 5, which gives the display's start
