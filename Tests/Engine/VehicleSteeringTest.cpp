@@ -173,20 +173,18 @@ TEST_F(VehicleSteeringTest, TheMoveTimerAddsTwoSecondsAheadAndFourBehind) {
 // the player information of each names (the game's "Team" property), both
 // present and the vehicle's naming one. The pawns' TeamIndex plays no part.
 TEST_F(VehicleSteeringTest, TheProbeRisesOverAPawnWhosePlayerInformationSharesTheTeam) {
-  UObject* Package = ComposeScriptPackage("SteeringTeams",
-                                          "package SteeringTeams\nclass TeamCard extends Engine.Info\n"
-                                          "var byte Team\n");
-  ASSERT_NE(Package, nullptr);
-  UClass* CardClass = FindObject<UClass>(Package, "TeamCard");
+  ASSERT_NE(ComposeScriptPackage("SteeringTeams", "package SteeringTeams\nclass TeamCard extends Engine.Info\n"
+                                                  "var byte Team\n"),
+            nullptr);
+  UClass* CardClass =
+      (UClass*)UObject::StaticFindObject(UClass::StaticClass(), nullptr, "SteeringTeams.TeamCard");
   ASSERT_NE(CardClass, nullptr);
-  UProperty* Team = FindField<UProperty>(CardClass, "Team");
-  ASSERT_NE(Team, nullptr);
-  // -1: no player information.
+  // A player information naming team Number; -1: none.
   auto Card = [&](INT Number) -> AActor* {
     if (Number < 0)
       return nullptr;
     AActor* Info = (AActor*)Make(CardClass, *FString::Printf("Card%d", Made++));
-    *((BYTE*)Info + Team->Offset) = (BYTE)Number;
+    Field<BYTE>(Info, "Team") = (BYTE)Number;
     return Info;
   };
   const struct {
