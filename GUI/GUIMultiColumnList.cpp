@@ -21,12 +21,16 @@ FString UGUIMultiColumnList::SortKey(INT Item) {
 }
 
 void UGUIMultiColumnList::AddedItem() {
-  const INT Item = SortSlots.Num();
-  FString Key = SortKey(Item);
-  const INT Slot = SortSlots.AddZeroed();
+  // The new item's slot exists before script is asked for its sort string,
+  // so script sees the item in the arrays while it answers.
+  const INT Item = SortSlots.AddZeroed();
   SlotOfItem.AddZeroed();
-  SortSlots(Slot).SortKey = Key;
-  SortSlots(Slot).ItemIndex = Item;
+  FString Key = SortKey(Item);
+  // Script may have changed the arrays while it answered.
+  if (Item < SortSlots.Num()) {
+    SortSlots(Item).SortKey = Key;
+    SortSlots(Item).ItemIndex = Item;
+  }
   if (Item >= 0 && Item < SlotOfItem.Num())
     SlotOfItem(Item) = Item;
   NumItems++;

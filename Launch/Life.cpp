@@ -194,9 +194,7 @@ void EnterFirstNativeLookups() {
 
 INT RegisterNativeClasses() {
   RegisterEngineClasses();
-  // Engine's finders in their order; those of the rigid-body classes
-  // (AKCarWheelJoint, AKConstraint, ASVehicle, UKineticParamsCollision) come
-  // with their subsystem.
+  // Engine's finders in their order, the rigid-body classes' among them.
   for (FNativeLookupFunc Find : GEngineNativeLookups)
     AddNativeLookup(Find);
   RegisterGameplayClasses();

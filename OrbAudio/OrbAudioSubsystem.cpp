@@ -284,6 +284,10 @@ void UOrbAudioSubsystem::SetViewport(UViewport* InViewport) {
   if (InViewport == Viewport)
     return;
   Viewport = InViewport;
+  // The new listener's controller is marked when its word is set.
+  if (APlayerController* Player = Viewport ? Viewport->PlayerActor : nullptr)
+    if (Player->AudioViewportWord && !Player->AudioViewportFlag)
+      Player->AudioViewportFlag = 1;
   CleanUp();
   if (Viewport && Viewport->PlayerActor)
     for (TObjectIterator<USound> It; It; ++It)

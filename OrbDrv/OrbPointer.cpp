@@ -275,9 +275,8 @@ void UOrbInputManager::HandleOrbRemotePointer(FLOAT X, FLOAT Y) {
     FLOAT Sh = 0.f, Sv = 0.f, Dh = 0.f, Dv = 0.f;
     PointerTurnSpeeds(PC->DefaultFieldOfView, PC->FieldOfView, Y, AimPitch / 16384.f, Sh, Sv,
                       Pawn && Pawn->Weapon && Pawn->Weapon->HalvesPointerTurn());
-    // The player input's dead-zone setting is not a field of this build's
-    // player input; the smallest zone (setting 0) holds.
-    PointerDeadZones(0, (INT)(CurrentViewport->SizeX * GPixelAspectRatio), CurrentViewport->SizeY, Dh, Dv);
+    PointerDeadZones(PC->PlayerInput ? PC->PlayerInput->DeadZoneSetting : 0,
+                     (INT)(CurrentViewport->SizeX * GPixelAspectRatio), CurrentViewport->SizeY, Dh, Dv);
     UBOOL Handled = DoOrbAnalogInputWithSpeed(X, 224, 1.f, Sh, Dh);
     if (Handled)
       Handled = DoOrbAnalogInputWithSpeed(Y, 233, 1.f, Sv, Dv);
@@ -304,7 +303,7 @@ void UOrbInputManager::HandleOrbRemotePointer(FLOAT X, FLOAT Y) {
 
   // Aim-assist parameters: the level's assist level, blended towards the
   // moving player's entry by the stick's deflection while the pawn moves.
-  const INT Level = 0;  // the level info carries no assist level in this build
+  const INT Level = PC->LevelInfo ? Clamp((INT)PC->LevelInfo->AssistLevel, 0, 3) : 0;
   FLOAT M = 0.f;
   if (Pawn->Velocity.X != 0.f || Pawn->Velocity.Y != 0.f)
     M = Clamp(std::sqrt(StickX * StickX + StickY * StickY), 0.f, 1.f);
@@ -315,25 +314,26 @@ void UOrbInputManager::HandleOrbRemotePointer(FLOAT X, FLOAT Y) {
   // Target search.
   APawn* Target = PC->AimAssistTarget;
   if (Pawn->Weapon && Pawn->XLevel) {
-    // From the camera, the mounted gun's muzzle, or the pawn's eyes.
+    // From the camera, the mounted gun's muzzle, or the pawn's view point.
     FVector Start = CameraLocation;
     if (!GameNoTurn && !(Pawn->IsMounted() && Pawn->MountedMuzzleLocation(Start)))
-      Start = Pawn->Location + FVector(0.f, 0.f, Pawn->EyeHeight);
+      Start = Pawn->Location + FVector(0.f, 0.f, Pawn->EyeHeight) + Pawn->ViewOffset;
     FCheckResult Hit(1.f);
     Pawn->XLevel->SingleLineCheck(Hit, Pawn, Start + PC->AimDirection * AIM_TRACE_LENGTH, Start, AIM_TRACE_FLAGS);
     APawn* Candidate = Hit.Actor && Hit.Actor->IsA(APawn::StaticClass()) ? (APawn*)Hit.Actor : nullptr;
     if (Candidate && (Candidate->IsDead() || Candidate->TeamIndex == 0 ||
                       (Target && Target->TeamIndex == Candidate->TeamIndex)))
       Candidate = nullptr;
-    // The controller's flags keep some pawns out of the assist; the pawn
-    // keeps no count here, so the second bit alone does.
-    if (Candidate && Candidate->Controller &&
-        (Candidate->Controller->ControllerFlags & (CONTROLLER_NoAimAssist | CONTROLLER_NoAimAssistWhenAlone)))
-      Candidate = nullptr;
+    // The controller's flags keep some pawns out of the assist: the first
+    // always, the second while the pawn's count is at most 1.
+    if (Candidate && Candidate->Controller) {
+      const DWORD Flags = Candidate->Controller->ControllerFlags;
+      if ((Flags & CONTROLLER_NoAimAssist) ||
+          ((Flags & CONTROLLER_NoAimAssistWhenAlone) && Candidate->AimAssistCount <= 1))
+        Candidate = nullptr;
+    }
+    // The game's squad pawns and vehicles keep their own rules.
     if (Candidate && !Candidate->AcceptsAimAssistFrom(Pawn))
-      Candidate = nullptr;
-    // A vehicle is taken only by a weapon that targets vehicles.
-    if (Candidate && Candidate->IsA(AVehicle::StaticClass()) && !Pawn->Weapon->AimAssistTakesVehicles())
       Candidate = nullptr;
     if (Candidate) {
       FLOAT G = 1.f;

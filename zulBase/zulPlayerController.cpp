@@ -217,8 +217,13 @@ UBOOL AzulPlayerController::GetOracleCamera(DWORD& StateWord, FVector& Centroid)
   if (!VeviraCamera)
     return 0;
   StateWord = VeviraCamera->VeviraFlags;
-  Centroid = VeviraCamera->eventGetCamActorCentroid(GetViewTarget());
-  return 1;
+  // Script is asked for the point only while the camera is in use and not
+  // taking the player's input.
+  if ((StateWord & UVeviraCamera::bVeviraActive) && !(StateWord & UVeviraCamera::bVeviraInput)) {
+    Centroid = VeviraCamera->eventGetCamActorCentroid(GetViewTarget());
+    return 1;
+  }
+  return 0;
 }
 
 // What the player's pawn sees.

@@ -10,6 +10,7 @@
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Actors/Inventory.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/VehicleSteering.h"
 #include "Engine/Client/Sound.h"
@@ -128,6 +129,10 @@ void AzulVehicle::eventDrivingStatusChanged() {
 void AzulVehicle::PreNetReceive() {
   SavedWheelsScale = WheelsScale;
   AzulPawn::PreNetReceive();
+}
+
+UBOOL AzulVehicle::AcceptsAimAssistFrom(APawn* Player) {
+  return Player && Player->Weapon && Player->Weapon->AimAssistTakesVehicles();
 }
 
 void AzulVehicle::PostNetReceive() {

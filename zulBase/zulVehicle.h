@@ -113,6 +113,9 @@ public:
   UBOOL moveToward(const FVector& Dest, UActorLite* ViaActor) override;
   // The pawn's reach flags with the vehicle's constant part 0x1100.
   INT calcMoveFlags() override;
+  // The player's aim assist takes a vehicle only for a weapon that targets
+  // vehicles.
+  UBOOL AcceptsAimAssistFrom(APawn* Player) override;
 
   // The walking pawn's forms stay callable beside the vehicle's.
   using APawn::rotateToward;

@@ -512,6 +512,11 @@ public:
   // reads it when the pointer moves its selection).
   static constexpr DWORD bMenuRumble = 0x80000000u;
   DWORD MenuFlags;
+  // A word script may set, and the flag beside it that the audio device's
+  // SetViewport raises to 1 when it takes this player's viewport while the
+  // word is non-zero.
+  INT AudioViewportWord;
+  BYTE AudioViewportFlag;
 
   // Script may move the camera and change the view actor before a draw.
   void eventPlayerCalcView(AActor*& ViewActor, FVector& CameraLocation, FRotator& CameraRotation);
@@ -529,9 +534,10 @@ public:
   // The game camera's state word (the audio device pauses on its menu bits);
   // the game's own player controller answers, others have none.
   virtual DWORD GetGameCameraState() { return 0; }
-  // The game's oracle camera, for the scene code: true with the camera's
-  // state word (0x80000000 in use, 0x10000000 taking input) and the point its
-  // script centres on; false ("no camera") in the base.
+  // The game's oracle camera, for the scene code: the camera's state word
+  // (0x80000000 in use, 0x10000000 taking input) when there is a camera, and
+  // true with the point its script centres on only while it is active (in
+  // use, not taking input); false ("no active camera") in the base.
   virtual UBOOL GetOracleCamera(DWORD& StateWord, FVector& Centroid) { return 0; }
   // The player's brightness setting (0 to 10): the byte "Brightness" the
   // game's script declares; without one, 5, which gives the display's start
@@ -665,12 +671,29 @@ public:
 };
 
 ENGINE_PLAIN_CLASS(UCheatManager, UObject, 0)
-ENGINE_PLAIN_CLASS(UPlayerInput, UObject, 0xC)
+// The player's input object: script reads the player's input through it
+// each tick; the pointer's turning dead zone is sized by its setting.
+class UPlayerInput : public UObject {
+  DECLARE_CLASS(UPlayerInput, UObject, 0xC, "Engine")
+
+public:
+  INT DeadZoneSetting;  // 0 to 2 grow the zone in steps, 4 the widest; others between
+
+  virtual ~UPlayerInput() { ConditionalDestroy(); }
+};
 // The record of the player input object's script event PlayerInput, raised
 // after the player's input was read.
 struct UPlayerInput_eventPlayerInput_Parms {
   FLOAT DeltaTime;
 };
+
+// Two player-information actors are on one team when both carry the same
+// "Team" property (declared by the game) with equal values
+// (ControllerSenses.cpp).
+UBOOL SameTeam(AActor* A, AActor* B);
+// Whether a player-information actor names a team: its "Team" property is
+// set (not none, not zero).
+UBOOL HasTeam(AActor* Info);
 
 // With two local players on one screen each sound goes to one of them: the
 // one whose view target made (or owns) it, else the nearer, ties to the first.

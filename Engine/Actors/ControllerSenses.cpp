@@ -67,14 +67,6 @@ UBOOL IsPawnNode(UActorLite* Node) {
   return Actor && Actor->IsAPawn();
 }
 
-// Two player-information actors are on one team when both carry the same
-// "Team" property (declared by the game) with equal values.
-UBOOL SameTeam(AActor* A, AActor* B) {
-  UProperty* TeamA = FindField<UProperty>(A->GetClass(), "Team");
-  UProperty* TeamB = FindField<UProperty>(B->GetClass(), "Team");
-  return TeamA && TeamA == TeamB && TeamA->Identical((BYTE*)A + TeamA->Offset, (BYTE*)B + TeamB->Offset);
-}
-
 // One table of a weapon's accuracy record.
 struct FAccuracyTable {
   INT MinError = 0;
@@ -109,6 +101,23 @@ UBOOL ReadAccuracyTable(AWeapon* Weapon, UBOOL bNetwork, FAccuracyTable& Table) 
 }
 
 }  // namespace
+
+UBOOL SameTeam(AActor* A, AActor* B) {
+  UProperty* TeamA = FindField<UProperty>(A->GetClass(), "Team");
+  UProperty* TeamB = FindField<UProperty>(B->GetClass(), "Team");
+  return TeamA && TeamA == TeamB && TeamA->Identical((BYTE*)A + TeamA->Offset, (BYTE*)B + TeamB->Offset);
+}
+
+UBOOL HasTeam(AActor* Info) {
+  UProperty* Team = Info ? FindField<UProperty>(Info->GetClass(), "Team") : nullptr;
+  if (!Team)
+    return 0;
+  const BYTE* Value = (const BYTE*)Info + Team->Offset;
+  for (INT i = 0; i < Team->ElementSize; i++)
+    if (Value[i])
+      return 1;
+  return 0;
+}
 
 // Script declarations.
 

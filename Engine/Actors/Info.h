@@ -182,6 +182,7 @@ public:
   BYTE DetailLevel;       // 0 low
   BYTE PhysicsDetailLevel;
   BYTE ActivityState;     // 0 none, 2 saving, 4 precaching
+  BYTE AssistLevel;       // the aim assist's level, 0 to 3 (the player's tables' index)
   FLOAT ElapsedTime;
   FLOAT RealElapsedTime;
   FLOAT TimeScale;

@@ -252,6 +252,9 @@ public:
   FLOAT LateralAllowance;   // sideways room the AI route follower allows on the current leg
   BYTE TeamIndex;           // 1 or 2; anything else is no team
   BYTE AimingState;         // 3: aiming down the sights (the AI's error takes the weapon's aiming scale)
+  // A count the game keeps on the pawn: at most 1 while its controller has
+  // flag bit 28 set, the player's aim assist passes the pawn by.
+  BYTE AimAssistCount;
   UClass* HurtImmunity;     // pain volumes of this damage kind do not hurt
   FLOAT HeadScale;          // the head's scale; LinkMesh re-applies it when not 1
   // Animation state the animated pawn keeps (Engine/Animation/AnimPawn.cpp).
@@ -264,6 +267,9 @@ public:
   INT AnimWaitCount;         // while above 0, script waits for AnimWaitChannel's end
   INT AnimWaitChannel;
   FVector EyeBob;            // added to the eye point
+  // Offset of the view from the eyes: the aim assist's trace starts at the
+  // location raised by the eye height plus this.
+  FVector ViewOffset;
 
   virtual ~APawn() { ConditionalDestroy(); }
 

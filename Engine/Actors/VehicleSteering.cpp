@@ -286,8 +286,11 @@ UBOOL DriveVehicleToward(APawn* V, FVehicleSteering& S, const FVector& Dest, UAc
       if ((Hit.Actor->ActorFlags & AActor::bLevelGeometry) && Dist > 300.f) {
         S.Rise = 1.f;
       } else if (APawn* Other = Hit.Actor->GetAPawn()) {
-        // A vehicle or a pawn of the same team in the way.
-        if (Other->IsA(VehicleClass) || (V->TeamIndex != 0 && Other->TeamIndex == V->TeamIndex))
+        // A vehicle in the way, or a pawn whose player information names
+        // the team this vehicle's player information names.
+        AActor* Mine = V->Controller ? V->Controller->PlayerInfo : nullptr;
+        AActor* Theirs = Other->Controller ? Other->Controller->PlayerInfo : nullptr;
+        if (Other->IsA(VehicleClass) || (Mine && Theirs && HasTeam(Mine) && SameTeam(Mine, Theirs)))
           S.Rise = 1.f;
       }
     }

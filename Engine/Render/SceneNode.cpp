@@ -147,8 +147,7 @@ FCameraSceneNode::FCameraSceneNode(UViewport* InViewport, FRenderTarget* InRende
     FVector Point = ViewOrigin;
     FVector Centroid;
     DWORD CameraState = 0;
-    if (Player && Player->GetOracleCamera(CameraState, Centroid) && (CameraState & 0x80000000u) &&
-        !(CameraState & 0x10000000u))
+    if (Player && Player->GetOracleCamera(CameraState, Centroid))
       Point = Centroid;
     ViewZone = Model->PointRegion(Level->GetLevelInfo(), Point).ZoneNumber;
   }

@@ -80,7 +80,7 @@ TEST_P(LevelMoveWallTest, AMoveStopsTwoUnitsShortOfAWall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Walls, LevelMoveWallTest,
-                         // 48 and 0.48, less the collision stand-ins' skin of 0.001 of
+                         // 48 and 0.48, less the engine's box check's skin of 0.001 of
                          // the 102-unit sweep.
                          testing::Values(FWallCase{50.f, 0, 1, 48.f - 0.102f, 0.48f - 0.00102f},
                                          FWallCase{1.5f, 0, 0, 0.f, 0.f},

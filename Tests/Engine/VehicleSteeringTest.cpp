@@ -169,6 +169,58 @@ TEST_F(VehicleSteeringTest, TheMoveTimerAddsTwoSecondsAheadAndFourBehind) {
   EXPECT_FLOAT_EQ(Controller->MoveTimeLeft, 0.5f + 2.f * 360.f / 360.f + 4.f) << "no controller: nothing";
 }
 
+// The obstacle probe rises over a pawn of the vehicle's own team: the team
+// the player information of each names (the game's "Team" property), both
+// present and the vehicle's naming one. The pawns' TeamIndex plays no part.
+TEST_F(VehicleSteeringTest, TheProbeRisesOverAPawnWhosePlayerInformationSharesTheTeam) {
+  ASSERT_NE(ComposeScriptPackage("SteeringTeams", "package SteeringTeams\nclass TeamCard extends Engine.Info\n"
+                                                  "var byte Team\n"),
+            nullptr);
+  UClass* CardClass =
+      (UClass*)UObject::StaticFindObject(UClass::StaticClass(), nullptr, "SteeringTeams.TeamCard");
+  ASSERT_NE(CardClass, nullptr);
+  // A player information naming team Number; -1: none.
+  auto Card = [&](INT Number) -> AActor* {
+    if (Number < 0)
+      return nullptr;
+    AActor* Info = (AActor*)Make(CardClass, *FString::Printf("Card%d", Made++));
+    Field<BYTE>(Info, "Team") = (BYTE)Number;
+    return Info;
+  };
+  const struct {
+    const char* What;
+    INT MyTeam, TheirTeam;
+    BYTE MyIndex, TheirIndex;
+    FLOAT Rise;
+  } Cases[] = {
+      {"one team by player information, no TeamIndex", 2, 2, 0, 0, 1.f},
+      {"teams 1 and 2 by player information, equal TeamIndex", 1, 2, 1, 1, 0.f},
+      {"no player information, equal TeamIndex", -1, -1, 1, 1, 0.f},
+      {"no player information for the pawn", 1, -1, 1, 1, 0.f},
+      {"player information naming no team on both", 0, 0, 0, 0, 0.f},
+      {"equal TeamIndex 7 without player information", -1, -1, 7, 7, 0.f},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    AVehicle* V = MakeVehicle();
+    V->VehicleFlags2 |= AVehicle::bRiseOverObstacles;
+    V->LastObstacleCheckTime = kNow - 0.3f;
+    V->TeamIndex = C.MyIndex;
+    Controller->PlayerInfo = Card(C.MyTeam);
+    APawn* Other = (APawn*)Place(APawn::StaticClass(), *FString::Printf("Walker%d", Made++), FVector(200, 0, 0),
+                                 40.f, 50.f);
+    AController* OtherMind = (AController*)Make(AAIController::StaticClass(), *FString::Printf("Mind%d", Made++));
+    OtherMind->Pawn = Other;
+    Other->Controller = OtherMind;
+    Other->TeamIndex = C.TheirIndex;
+    OtherMind->PlayerInfo = Card(C.TheirTeam);
+    V->moveToward(FVector(1000, 0, 0), nullptr);
+    EXPECT_EQ(V->LastObstacleCheckTime, kNow) << "the probe ran";
+    EXPECT_FLOAT_EQ(V->Rise, C.Rise);
+    Other->SetCollision(0, 0, 0);
+  }
+}
+
 // Each event copies what the one before it counted: Driving sees Teams,
 // WheelsScale sees Drivings, so 1 in each proves the order.
 const char* const kReceiveDeclarations = R"(

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Core/Object/Class.h"
 #include "Engine/Canvas/Font.h"
@@ -17,6 +20,8 @@
 // The sort strings of the items, by item (kept outside the list, whose
 // memory the object system frees without running member destructors).
 std::vector<std::string> GSortStrings;
+// The lengths of SortSlots and SlotOfItem at each GetSortString.
+std::vector<std::pair<INT, INT>> GArraysSeen;
 
 // Answers GetSortString from GSortStrings and records its other events
 // ("OnSortChanged", "OnColumnSized <column>", "InitializeColumns").
@@ -35,6 +40,7 @@ public:
         FString ReturnValue;
       }* P = (FParms*)Parms;
       P->ReturnValue = GSortStrings.at(P->Item).c_str();
+      GArraysSeen.emplace_back(SortSlots.Num(), SlotOfItem.Num());
     } else if (Name == GUI_OnColumnSized) {
       GGUIEvents.push_back("OnColumnSized " + std::to_string(*(INT*)Parms));
     } else if (Name == GUI_OnSortChanged || Name == GUI_InitializeColumns) {
@@ -72,6 +78,7 @@ public:
   void SetUp() override {
     FGUITest::SetUp();
     GSortStrings.clear();
+    GArraysSeen.clear();
     List = (UTestColumnList*)MakeComponent(UTestColumnList::StaticClass(), nullptr, 0, 0, 1, 1, "Columns");
     List->SortedColumn = 0;
   }
@@ -123,6 +130,16 @@ TEST_F(GUIMultiColumnListTest, KeysAndTheSortBothWays) {
   List->SortedColumn = -1;
   List->SortList();
   EXPECT_EQ(Order(), (std::vector<INT>{0, 1, 2}));
+}
+
+// The new item's slot is in the arrays when script is asked for its sort
+// string.
+TEST_F(GUIMultiColumnListTest, AnAddedItemsSlotExistsWhenItsSortStringIsAsked) {
+  Add({"x", "y"});
+  EXPECT_EQ(GArraysSeen, (std::vector<std::pair<INT, INT>>{{1, 1}, {2, 2}}));
+  EXPECT_EQ(Keys(), (Lines{"x0", "y1"}));
+  EXPECT_EQ(List->SlotOfItem(1), 1);
+  EXPECT_EQ(List->NumItems, 2);
 }
 
 TEST_F(GUIMultiColumnListTest, NoSeparatorInTheKeys) {

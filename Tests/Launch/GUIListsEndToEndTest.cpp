@@ -1,10 +1,10 @@
 // The title page's Lists button opens the lists page: the "Menu" maps and
 // forty numbered items in a list box with its bar, a ring of five icons, a
 // paragraph revealed by the page's timer with its block cursor, and a table
-// of six players sorted by name. The pointer then walks down the map list
-// an item every 20 frames: the selection moves item by item, and the remote
-// rumbles once for each move and at no other time. Two runs draw the same
-// frames and log the same lines.
+// of six players sorted by name; the bar's grip is brighter than its track.
+// The pointer then walks down the map list an item every 20 frames: the
+// selection moves item by item, and the remote rumbles once for each move and
+// at no other time. Two runs draw the same frames and log the same lines.
 #include "Tests/Launch/PixelChecks.h"
 #include "Tests/Launch/PngFrames.h"
 #include "Tests/Launch/VmoRunner.h"
@@ -44,14 +44,14 @@ struct FRevealFrame {
   uint64_t Hash;
 };
 constexpr FRevealFrame kRevealFrames[] = {
-    {60, 0xb558cd4de6d6f753}, {80, 0x3fa4cbe998971f2a}, {99, 0x4738a86424f75701}};
+    {60, 0xbc119aa47237bba5}, {80, 0xf329623cc5e8f234}, {99, 0x190bde1f742590db}};
 // The last frame of each step: the map list's item k selected (amber, dark
 // text; Menu_map twice, then Item 1 to Item 7), the others in the focused
 // list's pale yellow; the five icons, the table sorted by name (Ada first)
 // and the paragraph as far as the reveal has reached (whole from frame 199).
-constexpr uint64_t kStepHashes[kSteps] = {0x4e0d918f0379abac, 0x67f2efa2f71a8322, 0xee44f1c0baed636a,
-                                          0x005e27f831a929c5, 0x547a5f100c7919cf, 0xca7645a9fc2c1115,
-                                          0x7f80752ba7324a4e, 0xe7c242b71baf9134, 0x18d13c6d09346729};
+constexpr uint64_t kStepHashes[kSteps] = {0x9216a6f9b8972bce, 0x021b7d75e210a3ac, 0x2919bfb039cecd70,
+                                          0x998e2ff2884cf51b, 0xc5ce8ef320cc4d29, 0xd98a3b5715ce1bb7,
+                                          0x4282b86775d6f9d8, 0x0c88a8feb955ad6a, 0xa259bfd6f14707bf};
 
 // Item k's slot in the 640x448 frame: the list's client top and a slot
 // height of 19 at 640x480, scaled.
@@ -159,6 +159,18 @@ TEST(GUIListsEndToEndTest, ThePointerWalksDownTheMapListItemByItem) {
       const unsigned Y = SlotMiddleY(Item);
       EXPECT_EQ(IsAmber(MeanColour(Image, {150, Y, 151, Y + 1})), Item == Step) << Name << ": item " << Item;
     }
+  }
+
+  // The map bar's grip, at the top of its track while the list shows its
+  // first items, is brighter than the track: its pale rim against the
+  // track's dim one, in the same column.
+  {
+    const PngImage Before = ReadFrame(Out, kFirstStep - 1, Name);
+    ASSERT_TRUE(Before.Read) << Name;
+    const PixelRgb Grip = MeanColour(Before, {295, 112, 296, 136}), Track = MeanColour(Before, {295, 150, 296, 250});
+    EXPECT_GT(Grip.R, 200) << Name << ": grip " << Describe(Grip);
+    EXPECT_LT(Track.R, 100) << Name << ": track " << Describe(Track);
+    EXPECT_GT(Grip.R + Grip.G + Grip.B, 2 * (Track.R + Track.G + Track.B)) << Name;
   }
 
   // The icons' five colours, left to right, in the ring's row.

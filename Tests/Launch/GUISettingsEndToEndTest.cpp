@@ -2,7 +2,9 @@
 // docking a tab control, the Options tab's menu options (check box, combo
 // box, spin list, number field, slider, progress bar) and, once A chooses
 // the Look tab under the pointer, its edit box, splitter, images in the five
-// styles, label and lobby player with its marker. The Remote's input script
+// styles, label and lobby player with its marker. The active tab's caption
+// is white, the slider's value caption whole above the progress row, and the
+// images show their picture against the page. The Remote's input script
 // (SettingsPage.input) walks the options' focus links with the D-pad, ticks
 // the check box, opens the combo's drop-down and steps the spin list, number
 // field and slider; on the Look tab the label fades between its captions on
@@ -61,25 +63,25 @@ struct FLook {
 // check box ticked in an amber frame; the combo box "Medium", the spin list
 // "Normal", the number field "42", the slider's thumb at 6 of 10 with "6"
 // below it, the progress bar's amber fill at 60 with "60/100".
-constexpr uint64_t kSubtitlesFocused = 0x51802b39e79a0b58;
-constexpr uint64_t kUnticked = 0x0b9eef064447b8b6;
-constexpr uint64_t kDetailFocused = 0x0fc10235c1e4da3c;
-constexpr uint64_t kDropDownOpen = 0xe6df31874afc78c4;
-constexpr uint64_t kDifficultyFocused = 0xd57b343be426013e;
-constexpr uint64_t kHard = 0xb3bf3f8267781828;
-constexpr uint64_t kSensitivityFocused = 0xf06c6c2e058da716;
-constexpr uint64_t k43 = 0x1c74d5affae14d6f;
-constexpr uint64_t kVolumeFocused = 0x4477836ab473a18e;
-constexpr uint64_t kThumbAt7 = 0xa7f8f7c6466714a5;
-constexpr uint64_t kBackToSensitivity = 0x53b014234318301b;
+constexpr uint64_t kSubtitlesFocused = 0x2ba99063e3379ad2;
+constexpr uint64_t kUnticked = 0xe3e0bd23d7fdb8dc;
+constexpr uint64_t kDetailFocused = 0x54693c4d6b3986ea;
+constexpr uint64_t kDropDownOpen = 0xf28e9b4012f0e086;
+constexpr uint64_t kDifficultyFocused = 0x8699da3e4b07f0a0;
+constexpr uint64_t kHard = 0x1ca79e5239ccd466;
+constexpr uint64_t kSensitivityFocused = 0xc9e117ce076557c4;
+constexpr uint64_t k43 = 0x09bf78d6842631ed;
+constexpr uint64_t kVolumeFocused = 0x9c3a0a5c82d20f4f;
+constexpr uint64_t kThumbAt7 = 0x86ea1b36d74299f9;
+constexpr uint64_t kBackToSensitivity = 0xecde3fa1ae057053;
 // The Look tab: the edit box "Player One" with its caret, the splitter's two
 // framed panels, the five images, the label and the lobby player's framed
 // panel with its marker right of its bottom-right corner.
-constexpr uint64_t kCaretDim = 0x53071f993d990c79;
-constexpr uint64_t kCaretBright = 0xc12a985714deec6c;
-constexpr uint64_t kFadeStart = 0x8d949baf0feeb1fc;
-constexpr uint64_t kFadeMiddle = 0x00561737831b1748;
-constexpr uint64_t kFadeSwap = 0x815008517c26fc01;
+constexpr uint64_t kCaretDim = 0x56c958d6313c453f;
+constexpr uint64_t kCaretBright = 0xf465c9b22362d602;
+constexpr uint64_t kFadeStart = 0x719b6a700b52865a;
+constexpr uint64_t kFadeMiddle = 0xf250fd4357d3132a;
+constexpr uint64_t kFadeSwap = 0xcbc5c8d4d0949b1b;
 
 const FLook kLooks[] = {
     {36, 50, kSubtitlesFocused, "Subtitles focused, ticked"},
@@ -172,9 +174,35 @@ TEST(GUISettingsEndToEndTest, TheRemoteWalksTheOptionsThenTheLookTabFadesItsLabe
   EXPECT_LT(SettingsPixel(At7, 446, 273).R, 40);
   EXPECT_GT(Thumb7.R, 200);
   // The progress bar's amber fill at 60 of 100 and its dark rest.
-  const PixelRgb Fill = SettingsPixel(Subtitles, 300, 314), Rest = SettingsPixel(Subtitles, 480, 314);
+  const PixelRgb Fill = SettingsPixel(Subtitles, 300, 333), Rest = SettingsPixel(Subtitles, 480, 333);
   EXPECT_TRUE(Fill.R > 240 && Fill.G > 180 && Fill.B < 100);
   EXPECT_LT(Rest.R, 80);
+
+  // The slider's value caption is whole: its digit's ink lies in the strip
+  // just below the slider, and the progress row's pale frame starts below
+  // that strip, so no part of the digit is drawn over.
+  for (const PngImage* Image : {&Volume, &At7}) {
+    EXPECT_GT(CountPixels(*Image, 400, 286, 440, 312, [](const PixelRgb& P) { return P.R + P.G + P.B > 300; }), 15u);
+    EXPECT_EQ(PixelsNear(*Image, {240, 286, 505, 312}, {222, 206, 123}, 30), 0u);
+  }
+
+  // The active tab's caption is white in its amber frame (the tab style's
+  // pressed colours); the other tab's caption is not.
+  const PngImage LookShown = Frame(260);
+  auto TabWhite = [](const PngImage& Image, unsigned X0, unsigned X1) {
+    return CountPixels(Image, X0, 58, X1, 82, [](const PixelRgb& P) { return P.R > 230 && P.G > 230 && P.B > 230; });
+  };
+  EXPECT_GT(TabWhite(Subtitles, 22, 90), 20u) << "Options active";
+  EXPECT_EQ(TabWhite(Subtitles, 92, 137), 0u);
+  EXPECT_GT(TabWhite(LookShown, 92, 137), 10u) << "Look active";
+  EXPECT_EQ(TabWhite(LookShown, 22, 90), 0u);
+  // The Look tab's five images show the sample picture's red and blue
+  // quarters against the dark page, each in its own style.
+  for (unsigned i = 0; i < 5; ++i) {
+    const PixelBox Box{40 + 60 * i, 224, 90 + 60 * i, 271};
+    EXPECT_GT(PixelsNear(LookShown, Box, {230, 60, 50}, 30), 100u) << "image " << i;
+    EXPECT_GT(PixelsNear(LookShown, Box, {90, 170, 255}, 30), 100u) << "image " << i;
+  }
 
   // The caret's alpha follows the pulse: brighter at 260 than at 240.
   const PngImage CaretDim = Frame(240), CaretBright = Frame(260);

@@ -143,6 +143,33 @@ TEST_F(OrbAudioTest, APositionalSoundMarksItsActorAsEmitting) {
   }
 }
 
+// Taking a new viewport marks its player controller's flag when the word
+// beside it is set; the same viewport again changes nothing, and a clear
+// word leaves the flag as it was.
+TEST_F(OrbAudioTest, TakingAViewportMarksItsPlayerWhenTheWordIsSet) {
+  const struct {
+    INT Word;
+    BYTE Flag, Marked;
+  } Cases[] = {{0, 0, 0}, {1, 0, 1}, {-7, 0, 1}, {0, 1, 1}, {5, 1, 1}};
+  for (const auto& C : Cases) {
+    UViewport* Other = (UViewport*)Make(UViewport::StaticClass());
+    APlayerController* Listener = (APlayerController*)Make(APlayerController::StaticClass());
+    Other->PlayerActor = Listener;
+    Listener->AudioViewportWord = C.Word;
+    Listener->AudioViewportFlag = C.Flag;
+    Device->SetViewport(Other);
+    EXPECT_EQ(Device->Viewport, Other);
+    EXPECT_EQ(Listener->AudioViewportFlag, C.Marked) << C.Word << " " << (int)C.Flag;
+  }
+  // The viewport it already has: nothing is marked.
+  APlayerController* Listener = Device->Viewport->PlayerActor;
+  Listener->AudioViewportWord = 1;
+  Listener->AudioViewportFlag = 0;
+  Device->SetViewport(Device->Viewport);
+  EXPECT_EQ(Listener->AudioViewportFlag, 0);
+  Device->SetViewport(Viewport);
+}
+
 TEST_F(OrbAudioTest, ADamagedHeaderIsRefusedWithOneWarningNamingTheSound) {
   std::vector<BYTE> Bytes = Pcm16Data(std::vector<int16_t>(64, 100), 32000);
   HostWriteBE32(&Bytes[SHO_NumNibbles], 65);

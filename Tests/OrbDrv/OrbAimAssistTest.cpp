@@ -1,6 +1,8 @@
 // The remote pointer's sticky aim assist in a test level: a pawn under the
 // pointer is taken and held, one of the held target's team is refused, and a
-// target no longer under the pointer decays until it is dropped.
+// target no longer under the pointer decays until it is dropped; the trace's
+// start, the candidate's controller flags and count, and the level's assist
+// level.
 #include <gtest/gtest.h>
 
 #include "Core/Object/Class.h"
@@ -157,12 +159,17 @@ public:
 IMPLEMENT_CLASS(AVehicleTargetingWeapon)
 SCRIPT_LAYOUT_EMPTY(AVehicleTargetingWeapon)
 
-TEST_F(OrbAimAssistTest, AVehicleIsTakenOnlyByAWeaponThatTargetsVehicles) {
+// The vehicle rule belongs to the game's vehicle (its own aim-assist
+// answer): the engine's vehicle is an ordinary pawn to the assist, taken by
+// any weapon.
+TEST_F(OrbAimAssistTest, TheEnginesVehicleIsTakenLikeAnyPawn) {
   AVehicle* Car = (AVehicle*)Place(AVehicle::StaticClass(), "Car", FVector(400, 0, 0), 40.f, 40.f);
   Car->TeamIndex = 2;
   Car->HitPoints = 100;
   Manager->HandleOrbRemotePointer(0.f, 0.f);
-  EXPECT_EQ(PC->AimAssistTarget, nullptr) << "a plain weapon";
+  EXPECT_EQ(PC->AimAssistTarget, Car) << "a plain weapon";
+  PC->AimAssistTarget = nullptr;
+  PC->AimAssistStrength = 0.f;
   Me->Weapon = (AWeapon*)Make(AVehicleTargetingWeapon::StaticClass());
   Manager->HandleOrbRemotePointer(0.f, 0.f);
   EXPECT_EQ(PC->AimAssistTarget, Car);
@@ -247,4 +254,64 @@ TEST_F(OrbAimAssistTest, AMountedPawnTracesFromItsGunsMuzzle) {
     EXPECT_EQ(PC->AimAssistTarget, bMounted ? Between : nullptr) << bMounted;
   }
   AMountedTestPawn::bMounted = 0;
+}
+
+// The candidate's controller flags: bit 30 always keeps the pawn out; bit 28
+// only while the pawn's count is at most 1.
+TEST_F(OrbAimAssistTest, TheControllersFlagsAndThePawnsCountKeepItOutOfTheAssist) {
+  APawn* Target = PlaceEnemy(*this, "Target", 400.f, 2);
+  AController* Mind = (AController*)Make(AAIController::StaticClass(), "Mind");
+  Target->Controller = Mind;
+  const struct {
+    DWORD Flags;
+    BYTE Count;
+    bool bTaken;
+  } Cases[] = {{0u, 0, true},           {0x40000000u, 5, false}, {0x10000000u, 0, false},
+               {0x10000000u, 1, false}, {0x10000000u, 2, true},  {0x50000000u, 2, false}};
+  for (const auto& C : Cases) {
+    Mind->ControllerFlags = C.Flags;
+    Target->AimAssistCount = C.Count;
+    PC->AimAssistTarget = nullptr;
+    PC->AimAssistStrength = 0.f;
+    Manager->HandleOrbRemotePointer(0.f, 0.f);
+    EXPECT_EQ(PC->AimAssistTarget, C.bTaken ? Target : nullptr) << std::hex << C.Flags << " " << (int)C.Count;
+  }
+}
+
+// On foot the trace starts at the pawn's eyes raised by its view offset: a
+// pawn level with the offset view is under the pointer, one level with the
+// bare eyes is not.
+TEST_F(OrbAimAssistTest, TheTraceStartsAtTheEyesPlusTheViewOffset) {
+  APawn* High = (APawn*)Place(APawn::StaticClass(), "High", FVector(400, 0, 230), 20.f, 20.f);
+  High->TeamIndex = 2;
+  High->HitPoints = 100;
+  Me->EyeHeight = 30.f;
+  Manager->HandleOrbRemotePointer(0.f, 0.f);
+  EXPECT_EQ(PC->AimAssistTarget, nullptr) << "the eyes alone pass under it";
+  Me->ViewOffset = FVector(0.f, 0.f, 200.f);
+  Manager->HandleOrbRemotePointer(0.f, 0.f);
+  EXPECT_EQ(PC->AimAssistTarget, High);
+}
+
+// The level's assist level picks the tables' entry, clamped to 0..3.
+TEST_F(OrbAimAssistTest, TheLevelsAssistLevelPicksTheTableEntry) {
+  APawn* Target = PlaceEnemy(*this, "Target", 400.f, 2);
+  PC->LevelInfo = Info;
+  const FLOAT Rates[4] = {8.f, 2.f, 4.f, 6.f};
+  for (INT i = 0; i < 4; i++) {
+    PC->AimAcquireRate[i] = Rates[i];
+    PC->AimAcquireRange[i] = 1.e6f;
+  }
+  const struct {
+    BYTE Level;
+    FLOAT Strength;  // one frame of 0.1 s at the entry's acquire rate
+  } Cases[] = {{0, 0.8f}, {1, 0.2f}, {2, 0.4f}, {3, 0.6f}, {9, 0.6f}};
+  for (const auto& C : Cases) {
+    Info->AssistLevel = C.Level;
+    PC->AimAssistTarget = nullptr;
+    PC->AimAssistStrength = 0.f;
+    Manager->HandleOrbRemotePointer(0.f, 0.f);
+    EXPECT_EQ(PC->AimAssistTarget, Target);
+    EXPECT_NEAR(PC->AimAssistStrength, C.Strength, 1e-5f) << (int)C.Level;
+  }
 }

@@ -13,6 +13,7 @@
 #include "Core/CoreInit.h"
 #include "Core/Foundation/Config.h"
 #include "Core/Foundation/CoreGlobals.h"
+#include "Core/Foundation/MemCache.h"
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/ObjectTemplates.h"
@@ -567,6 +568,9 @@ TEST_F(OrbInputManagerTest, CommandsAnswerForPortsAndBindings) {
 }
 
 TEST_F(OrbInputManagerTest, SetBindThenGetBindGivesTheNewCommand) {
+  // The input object finds its axis variables through the memory cache.
+  if (!GCache.IsInitialized())
+    GCache.Init(65536, 1024, nullptr, 0);
   UInput::StaticInitInput();
   View->Input = (UInput*)Make(UInput::StaticClass());
   View->Input->Init(View);
@@ -651,6 +655,51 @@ TEST_F(OrbPointerTest, OnlyAConfidenceAbove32TurnsTheViewAndOnlyInStrafeMode) {
   Manager->HandleOrbRemotePointer(0.5f, 0.5f);
   EXPECT_EQ(PC->PointerConfidence, 0);
   EXPECT_FALSE(PC->PlayerControllerFlags & APlayerController::PointerValid);
+}
+
+// The pointer turns the view only outside the dead zone its player input's
+// setting sizes: at x = 0.4 on a 640 x 480 view the horizontal zone is 0.1875
+// for setting 0 and 0.8125 for setting 4, so only the first turns.
+TEST_F(OrbPointerTest, ThePlayerInputsDeadZoneSettingSizesTheTurningZone) {
+  ASSERT_NE(ComposeScriptPackage("PointerTurn", "package PointerTurn\n"
+                                                "class TurningPlayer extends Engine.PlayerController\n"
+                                                "  var input float aBaseX\n"
+                                                "  var input float aLookUp\n"),
+            nullptr);
+  UClass* Class = FindObject<UClass>(ANY_PACKAGE, "PointerTurn.TurningPlayer");
+  ASSERT_NE(Class, nullptr);
+  APlayerController* Player = (APlayerController*)Make(Class);
+  Player->LevelInfo = Info;
+  Player->Pawn = (APawn*)Make(APawn::StaticClass());
+  Player->Player = View;
+  Player->PlayerInput = (UPlayerInput*)Make(UPlayerInput::StaticClass());
+  View->PlayerActor = Player;
+  View->SizeX = 640;
+  View->SizeY = 480;
+  // The input object finds its axis variables through the memory cache.
+  if (!GCache.IsInitialized())
+    GCache.Init(65536, 1024, nullptr, 0);
+  UInput::StaticInitInput();
+  View->Input = (UInput*)Make(UInput::StaticClass());
+  View->Input->Init(View);
+  Manager->CurrentViewport = View;
+  Manager->MovementMode = 2;
+  GHandled = 0;  // the events reach the input object's axes
+  UFloatProperty* Turn = FindField<UFloatProperty>(Class, "aBaseX");
+  ASSERT_NE(Turn, nullptr);
+  const struct {
+    INT Setting;
+    bool bTurns;
+  } Cases[] = {{0, true}, {4, false}, {1, true}, {3, false}};
+  for (const auto& C : Cases) {
+    Player->PlayerInput->DeadZoneSetting = C.Setting;
+    Player->PointerConfidence = 255;
+    *(FLOAT*)((BYTE*)Player + Turn->Offset) = 0.f;
+    Manager->HandleOrbRemotePointer(0.4f, 0.f);
+    EXPECT_EQ(*(FLOAT*)((BYTE*)Player + Turn->Offset) != 0.f, C.bTurns) << C.Setting;
+  }
+  View->Input = nullptr;
+  View->PlayerActor = PC;
 }
 
 // A game weapon as the pointer sees it: its flag word's rules and its zoom-turn

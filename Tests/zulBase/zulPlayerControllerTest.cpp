@@ -81,6 +81,31 @@ TEST_F(zulPlayerControllerTest, PausedForAnActiveOracleTheCamerasAloneTakeTheInp
   EXPECT_FLOAT_EQ(Me->TickTimeTotal, 0.25f);
 }
 
+// The scene code's view zone asks the oracle camera's script for its point
+// only while the camera is in use and not taking input; in any other state
+// the point is left alone and the answer is "no active camera".
+TEST_F(zulPlayerControllerTest, TheOracleCentroidIsAskedOnlyWhileTheCameraIsActive) {
+  UVeviraCamera* Camera = (UVeviraCamera*)Make(TestClass("TestCamera"));
+  Me->VeviraCamera = Camera;
+  Me->SetViewTarget(Place(AActor::StaticClass(), "Watched", FVector(5, 6, 7)));
+  const FVector Untouched(-1, -1, -1);
+  const struct {
+    DWORD Flags;
+    bool bActive;
+  } Cases[] = {{0u, false},
+               {UVeviraCamera::bVeviraActive, true},
+               {UVeviraCamera::bVeviraActive | UVeviraCamera::bVeviraInput, false},
+               {UVeviraCamera::bVeviraInput, false}};
+  for (const auto& C : Cases) {
+    Camera->VeviraFlags = C.Flags;
+    DWORD State = 0;
+    FVector Centroid = Untouched;
+    EXPECT_EQ(Me->GetOracleCamera(State, Centroid) != 0, C.bActive) << std::hex << C.Flags;
+    EXPECT_EQ(State, C.Flags);
+    EXPECT_EQ(Centroid, C.bActive ? FVector(5, 6, 7) : Untouched) << std::hex << C.Flags;
+  }
+}
+
 TEST_F(zulPlayerControllerTest, ATargetThatIsNoGamePawnCannotBeSeenAndZeroesTheThreeVectors) {
   Me->Pawn = PlacePawn("MyPawn");
   AGameInfo* Game = (AGameInfo*)Make(AGameInfo::StaticClass());

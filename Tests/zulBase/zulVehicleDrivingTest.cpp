@@ -13,6 +13,7 @@
 #include "Engine/Actors/NavigationPoint.h"
 #include "Tests/zulBase/zulBaseTestFixture.h"
 #include "zulBase/zulVehicle.h"
+#include "zulBase/zulWeapon.h"
 
 namespace {
 
@@ -55,6 +56,20 @@ public:
 
 // NaN: the field is not checked.
 const FLOAT kAny = NAN;
+
+// The player's aim assist takes the game's vehicle only for a game weapon
+// whose flag word targets vehicles.
+TEST_F(zulVehicleDrivingTest, TheAimAssistTakesTheVehicleOnlyForAWeaponThatTargetsVehicles) {
+  AzulVehicle* V = MakeVehicle();
+  APawn* Player = PlacePawn("Player", FVector(-500, 0, 0));
+  EXPECT_FALSE(V->AcceptsAimAssistFrom(Player)) << "no weapon";
+  EXPECT_FALSE(V->AcceptsAimAssistFrom(nullptr));
+  AzulWeapon* Gun = (AzulWeapon*)Make(AzulWeapon::StaticClass());
+  Player->Weapon = Gun;
+  EXPECT_FALSE(V->AcceptsAimAssistFrom(Player)) << "a game weapon without the flag";
+  Gun->zulWeaponFlags |= AzulWeapon::bTargetsVehicles;
+  EXPECT_TRUE(V->AcceptsAimAssistFrom(Player));
+}
 
 TEST_F(zulVehicleDrivingTest, MoveTowardWritesTheInputsThatTheTargetAsks) {
   struct FCase {

@@ -189,6 +189,26 @@ FRgbaImage FrameImage() {
   return Image;
 }
 
+// The settings page's sample picture: four bright quarters (white, amber,
+// sky blue, red) inside a dark rim, so that each image style's placement and
+// scaling shows against the menus' dark background.
+FRgbaImage EmblemImage() {
+  constexpr INT Size = 32, Rim = 2;
+  const FColor Quarters[4] = {FColor(250, 250, 250), FColor(255, 190, 50), FColor(90, 170, 255), FColor(230, 60, 50)};
+  FRgbaImage Image(size_t(Size * Size * 4), 0);
+  for (INT Y = 0; Y < Size; Y++)
+    for (INT X = 0; X < Size; X++) {
+      const bool Edge = X < Rim || Y < Rim || X >= Size - Rim || Y >= Size - Rim;
+      const FColor C = Edge ? FColor(15, 15, 20) : Quarters[(Y < Size / 2 ? 0 : 2) + (X < Size / 2 ? 0 : 1)];
+      BYTE* T = &Image[size_t((Y * Size + X) * 4)];
+      T[0] = C.R;
+      T[1] = C.G;
+      T[2] = C.B;
+      T[3] = 255;
+    }
+  return Image;
+}
+
 }  // namespace
 
 UPackage* MakeGUITexturePackage(FString* Error) {
@@ -203,6 +223,7 @@ UPackage* MakeGUITexturePackage(FString* Error) {
       {"Background", 64, CheckerImage(64, 64, 16, FColor(20, 30, 60), FColor(30, 45, 80))},
       {"Frame", 32, FrameImage()},
       {"Pointer", 32, PointerImage()},
+      {"Emblem", 32, EmblemImage()},
   };
   for (const auto& T : Textures) {
     UTexture* Made = MakeTextureObject(Package, T.Name, TplTexture(TplImage(T.Size, T.Size, GX_TF_RGB5A3, T.Image)));
