@@ -127,6 +127,7 @@ int main(int Argc, char** Argv) {
   PackageSeeds(Disc);
   OtherSeeds(Disc);
   EngineSeeds();
+  SceneDiscSeeds(Disc);
   printf("FuzzSeeds: %d seeds written into %s\n", GWritten, Argv[1]);
   return 0;
 }
