@@ -52,33 +52,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  GEngineDisc.SetFile(EngineFuzzFile, std::string(reinterpret_cast<const char*>(Data), Size));
-  FuzzWarn().Lines.clear();
   GGlyphRI.Calls.clear();
-  UObject::LoadPackage(nullptr, EngineFuzzFile, LOAD_None);
-  FUZZ_CHECK(GObjBeginLoadCount == 0, "a load is still open");
-  UPackage* Package = FindObject<UPackage>(nullptr, "Fuzz");
-  for (TObjectIterator<UObject> It; It; ++It) {
-    if (!IsFromFuzzFile(*It, Package, EngineFuzzFile)) continue;
-    if (ULevel* Level = Cast<ULevel>(*It)) {
-      ALevelInfo* Info = Level->GetLevelInfo();
-      FUZZ_CHECK(!Info || Info->IsA(ALevelInfo::StaticClass()), "a level info that is none");
-      for (INT i = 0; i < Level->Actors.Num(); i++)
-        FUZZ_CHECK(!Level->Actors(i) || Level->Actors(i)->IsA(AActor::StaticClass()),
-                   std::string("an actor list entry that is no actor: ") + *Level->Actors(i)->GetFullName());
-    } else if (UFont* Font = Cast<UFont>(*It)) {
-      CacheGlyphs(Font);
-    }
-  }
   // The batcher's flush, then a collection while the cache holds the glyphs
   // of the file's fonts; the cache shuts down after them.
-  GFontCache.UnlockAllCharacters(false);
-  UObject::ResetLoaders(nullptr, 0, 0);
-  UObject::CollectGarbage(RF_Native);
-  GFontCache.Shutdown();
-  Package = FindObject<UPackage>(nullptr, "Fuzz");
-  for (FObjectIterator It; It; ++It)
-    FUZZ_CHECK(!IsFromFuzzFile(*It, Package, EngineFuzzFile),
-               std::string("left after collection: ") + *It->GetFullName());
+  FuzzLoadUseAndCollect(
+      GEngineDisc, EngineFuzzFile, Data, Size,
+      [](UObject* Object) {
+        if (ULevel* Level = Cast<ULevel>(Object)) {
+          ALevelInfo* Info = Level->GetLevelInfo();
+          FUZZ_CHECK(!Info || Info->IsA(ALevelInfo::StaticClass()), "a level info that is none");
+          for (INT i = 0; i < Level->Actors.Num(); i++)
+            FUZZ_CHECK(!Level->Actors(i) || Level->Actors(i)->IsA(AActor::StaticClass()),
+                       std::string("an actor list entry that is no actor: ") + *Level->Actors(i)->GetFullName());
+        } else if (UFont* Font = Cast<UFont>(Object)) {
+          CacheGlyphs(Font);
+        }
+      },
+      [] { GFontCache.UnlockAllCharacters(false); }, [] { GFontCache.Shutdown(); });
   return 0;
 }

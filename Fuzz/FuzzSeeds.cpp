@@ -128,6 +128,7 @@ int main(int Argc, char** Argv) {
   OtherSeeds(Disc);
   EngineSeeds();
   TerrainSeeds(Disc);
+  SceneDiscSeeds(Disc);
   printf("FuzzSeeds: %d seeds written into %s\n", GWritten, Argv[1]);
   return 0;
 }

@@ -94,16 +94,17 @@ void LevelPackage(UObject* Package, bool bInfoPlace) {
   Level->URL.bValid = 1;
 }
 
-// The package Fill makes, saved by the engine's saver, as seed Name; its
-// objects are let go afterwards.
-void SavedSeed(FTestMemoryFileManager& Disc, const char* Name, const std::function<void(UObject*)>& Fill) {
+}  // namespace
+
+void SavedSeed(FTestMemoryFileManager& Disc, const char* Name, const std::function<void(UObject*)>& Fill,
+               const char* Target) {
   UPackage* Package = UObject::CreatePackage(nullptr, *FString::Printf("Seed_%s", Name));
   Fill(Package);
   if (!SavePackage(Package, nullptr, RF_Standalone, SeedFile)) {
     fprintf(stderr, "FuzzSeeds: the engine seed %s does not save\n", Name);
     exit(1);
   }
-  WriteSeed("EnginePackageFuzz", Name, Disc.GetFile(SeedFile));
+  WriteSeed(Target, Name, Disc.GetFile(SeedFile));
   for (FObjectIterator It; It; ++It)
     if (It->IsIn(Package))
       It->ClearFlags(RF_Standalone);
@@ -111,6 +112,8 @@ void SavedSeed(FTestMemoryFileManager& Disc, const char* Name, const std::functi
   UObject::ResetLoaders(nullptr, 0, 1);
   UObject::CollectGarbage(RF_Native);
 }
+
+namespace {
 
 // The sample disc's two rooms with one light map of 8 x 4 texels on node 0's
 // surface (a light bitmap of two rows) on a page whose stored texels are 4 x 2
@@ -258,6 +261,7 @@ void EngineSeeds() {
   }
   SavedSeed(Disc, "font-cached", [](UObject* P) { FontPackage(P, false); });
   SavedSeed(Disc, "font-glyph-is-the-cache", [](UObject* P) { FontPackage(P, true); });
+  SceneEngineSeeds(Disc);
   SavedSeed(Disc, "level-entry-no-actor", [](UObject* P) { LevelPackage(P, false); });
   SavedSeed(Disc, "level-info-no-actor", [](UObject* P) { LevelPackage(P, true); });
   SavedSeed(Disc, "skeletal-mesh-drawn", [](UObject* P) { MakeDrawnSkeletalMesh(P)->SetFlags(RF_Standalone); });

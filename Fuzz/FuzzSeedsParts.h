@@ -2,7 +2,11 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
+
+class FTestMemoryFileManager;
+class UObject;
 
 // Writes Bytes as the seed Name of Target.
 void WriteSeed(const char* Target, const std::string& Name, const std::string& Bytes);
@@ -20,3 +24,14 @@ void EngineSeeds();
 // The seeds of the terrain target: the sample disc's outdoor map at Disc and
 // terrain packages from the kit's writer, whole and damaged.
 void TerrainSeeds(const std::filesystem::path& Disc);
+// The package Fill makes in a new package, saved by the engine's saver, as
+// seed Name of Target; its objects are let go afterwards. Only while the
+// engine seeds are written.
+void SavedSeed(FTestMemoryFileManager& Disc, const char* Name, const std::function<void(UObject*)>& Fill,
+               const char* Target = "EnginePackageFuzz");
+
+// The emitter and font targets' packages made by the engine's saver (called
+// by EngineSeeds), and the seeds of the emitter, font and physics asset
+// targets from the sample disc at Disc.
+void SceneEngineSeeds(FTestMemoryFileManager& Disc);
+void SceneDiscSeeds(const std::filesystem::path& Disc);

@@ -59,19 +59,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  GModelDisc.SetFile(ModelFuzzFile, std::string(reinterpret_cast<const char*>(Data), Size));
-  FuzzWarn().Lines.clear();
-  UObject::LoadPackage(nullptr, ModelFuzzFile, LOAD_None);
-  FUZZ_CHECK(GObjBeginLoadCount == 0, "a load is still open");
-  UPackage* Package = FindObject<UPackage>(nullptr, "Fuzz");
-  for (TObjectIterator<UModel> It; It; ++It)
-    if (IsFromFuzzFile(*It, Package, ModelFuzzFile))
-      UseModel(*It);
-  UObject::ResetLoaders(nullptr, 0, 0);
-  UObject::CollectGarbage(RF_Native);
-  Package = FindObject<UPackage>(nullptr, "Fuzz");
-  for (FObjectIterator It; It; ++It)
-    FUZZ_CHECK(!IsFromFuzzFile(*It, Package, ModelFuzzFile),
-               std::string("left after collection: ") + *It->GetFullName());
+  FuzzLoadUseAndCollect(GModelDisc, ModelFuzzFile, Data, Size, [](UObject* Object) {
+    if (UModel* Model = Cast<UModel>(Object))
+      UseModel(Model);
+  });
   return 0;
 }

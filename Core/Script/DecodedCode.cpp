@@ -628,9 +628,9 @@ __attribute__((aligned(64))) bool RunDecodedBody(FScriptDecodedCode* Decoded, FF
   if (!Decoded->Threaded) {
     const void* const PairLabel = &&Pair;
     const void* const StepLabel = &&Step;
-    const auto LabelOf = [&](const FDecodedOp& To) {
-      return To.SecondKind != FDecodedOp::OP_Count ? PairLabel : Labels[To.Kind];
-    };
+    // A macro rather than a lambda: clang cannot assemble a label's address
+    // used inside a lambda ("undefined temporary symbol").
+#define LabelOf(To) ((To).SecondKind != FDecodedOp::OP_Count ? PairLabel : Labels[(To).Kind])
     for (INT i = 0; i < Decoded->Ops.Num(); i++) {
       FDecodedOp& Each = Decoded->Ops(i);
       Each.NextPtr = Each.NextOp ? Ops + Each.NextOp : nullptr;
@@ -639,6 +639,7 @@ __attribute__((aligned(64))) bool RunDecodedBody(FScriptDecodedCode* Decoded, FF
       Each.TargetLabel = Each.TargetOp ? LabelOf(Ops[Each.TargetOp]) : StepLabel;
     }
     Decoded->Threaded = true;
+#undef LabelOf
   }
 
 Enter:

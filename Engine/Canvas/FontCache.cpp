@@ -32,6 +32,18 @@ void EvictOwner(FontCachedNode* Node) {
   }
 }
 
+// Whether a glyph of Font draws from Texture: a page, or the font's own
+// reference to the cache texture. Such a texture is no glyph's own: copying it
+// into the cache would release texels that a glyph still to be drawn reads.
+bool DrawnFrom(const UFont* Font, const UTexture* Texture) {
+  for (INT i = 0; i < Font->Characters.Num(); i++) {
+    const BYTE Index = Font->Characters(i).TextureIndex;
+    if (Index < Font->Textures.Num() && Font->Textures(Index) == Texture)
+      return true;
+  }
+  return false;
+}
+
 // A GX-native mip 0: the header's 32-bit GX format at 0x18 and image offset at
 // 0x1C (big-endian), the image in 4 x 4 tiles.
 struct FTiledImage {
@@ -98,7 +110,7 @@ INT FFontCache::CacheCharacter(FRenderInterface* RI, FFontCharacter* Char, INT* 
     UTexture* Source = Font && Char->SourceTextureIndex < Font->Textures.Num()
                            ? Font->Textures(Char->SourceTextureIndex)
                            : nullptr;
-    if (!Source)
+    if (!Source || DrawnFrom(Font, Source))
       return 0;
     const INT W = Source->USize, H = Source->VSize;
     Node = AllocateCachedNode(gHead, W, H, true);

@@ -54,7 +54,9 @@ public:
   // Makes sure Char's glyph is in the cache and gives its texel position in
   // the texture Char draws from: 1, or 0 (position 0, 0, Char unchanged) when
   // no cell could be had or the glyph texture cannot be copied. A glyph that
-  // does not use the cache answers its own position.
+  // does not use the cache answers its own position. A glyph's own texture is
+  // never one a glyph of its font draws from (a page, or the font's cache
+  // texture): such a glyph gets no cell and its texture is left whole.
   INT CacheCharacter(FRenderInterface* RI, FFontCharacter* Char, INT* OutU, INT* OutV);
   // Breaks the link between Char and its cell, if it has one: the cell keeps
   // its place (and its in-use mark) but no owner. A font calls it for each of

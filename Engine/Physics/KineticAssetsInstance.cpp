@@ -29,6 +29,24 @@ T* Find(const std::unordered_map<std::string, T*>& Table, const char* Name) {
 
 }  // namespace
 
+void KAssetFactoryFill(void** Factory, FMcdGeomMan* Manager) {
+  for (INT i = 0; i < KAF_Words; i++)
+    Factory[i] = nullptr;
+  Factory[KAF_GeomManager] = Manager;
+  Factory[KAF_ModelCreate] = (void*)&KModelCreateFromMeFAssetPart;
+  Factory[KAF_JointCreate] = (void*)&KdtConstraintCreateFromMeFJoint;
+}
+
+void KAssetModelDestroy(FMcdModel* Model) {
+  if (FKdtBody* Body = McdModelGetBody(Model)) {
+    McdModelSetBody(Model, nullptr);
+    KdtBodyDestroy(Body);
+  } else {
+    KMemDestroyAligned(McdModelGetTransformPtr(Model));
+  }
+  McdModelDestroy(Model);
+}
+
 FMeAssetInstance* KAssetInstanceCreate(void** Factory, const FMeFAsset* Asset, FLOAT (*TM)[4], INT RefGeometries,
                                        FKdtWorld* World, TMap<QWORD, INT>& DisabledPairs) {
   if (!Factory || !Asset)

@@ -42,6 +42,12 @@ struct FMeAssetInstance {
 // at least, enabled.
 FMeAssetInstance* KAssetInstanceCreate(void** Factory, const FMeFAsset* Asset, FLOAT (*TM)[4], INT RefGeometries,
                                        FKdtWorld* World, TMap<QWORD, INT>& DisabledPairs);
+// Fills the words of an asset factory record: the geometry manager and the
+// kit's model and joint makers; every other word null.
+void KAssetFactoryFill(void** Factory, FMcdGeomMan* Manager);
+// Takes down a model the factory made: its body with it, or, without one, the
+// model's own transform block.
+void KAssetModelDestroy(FMcdModel* Model);
 // Frees the record; what it made stays.
 void KAssetInstanceDestroy(FMeAssetInstance* Instance);
 FMcdModel* KAssetInstanceGetModel(const FMeAssetInstance* Instance, const char* PartName);

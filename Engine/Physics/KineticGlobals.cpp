@@ -184,12 +184,8 @@ void KInitLevelKinetic(ULevel* Level) {
   MstBridgeSetContactBufferSize(Bridge, 256);
 
   KSetSecName("KINETIC: ASSETFACTORY");
-  void** Factory = (void**)appMalloc(9 * sizeof(void*), "KAssetFactory");
-  for (INT i = 0; i < 9; i++)
-    Factory[i] = nullptr;
-  Factory[0] = KGData->GeomManager;
-  Factory[3] = (void*)&KModelCreateFromMeFAssetPart;
-  Factory[6] = (void*)&KdtConstraintCreateFromMeFJoint;
+  void** Factory = (void**)appMalloc(KAF_Words * sizeof(void*), "KAssetFactory");
+  KAssetFactoryFill(Factory, KGData->GeomManager);
   Level->RigidBodyContactGroup = Factory;
 
   KSetSecName("KINETIC: TRILIST");

@@ -195,17 +195,9 @@ void KInitSkeletonKinetic(USkeletalMeshInstance* Instance) {
   for (const auto& [Name, Joint] : AssetInstance->Joints)
     if (R.Joints.FindItemIndex(Joint) == INDEX_NONE)
       KdtConstraintDestroy(Joint);
-  for (const auto& [Name, Model] : AssetInstance->Models) {
-    if (R.Bones.BoneModels.FindItemIndex(Model) != INDEX_NONE)
-      continue;
-    if (FKdtBody* Body = McdModelGetBody(Model)) {
-      McdModelSetBody(Model, nullptr);
-      KdtBodyDestroy(Body);
-    } else {
-      KMemDestroyAligned(McdModelGetTransformPtr(Model));
-    }
-    McdModelDestroy(Model);
-  }
+  for (const auto& [Name, Model] : AssetInstance->Models)
+    if (R.Bones.BoneModels.FindItemIndex(Model) == INDEX_NONE)
+      KAssetModelDestroy(Model);
   // Geometries no model took go with the record.
   std::vector<FMcdGeometry*> Unused;
   for (const auto& [Name, Geometry] : AssetInstance->Geometries)

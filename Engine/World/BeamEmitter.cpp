@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Core/Foundation/MathCheckResult.h"
+#include "Core/Foundation/OutputDevice.h"
 #include "Core/Foundation/Random.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/CoreScriptStructs.h"
@@ -73,18 +74,40 @@ BEGIN_SCRIPT_LAYOUT(UBeamEmitter)
   SCRIPT_PROPERTY(NoiseTime, CPF_Transient)
 END_SCRIPT_LAYOUT(UBeamEmitter)
 
+namespace {
+
+// Count raised to at least Least and cut to Most; a cut is logged with the
+// emitter's name and the field's.
+INT BoundCount(const UObject* Emitter, const char* Field, INT Count, INT Least, INT Most) {
+  if (Count > Most) {
+    GWarn->Logf(NAME_Warning, "%s: %s %i is more than a beam's draw holds; %i are used", *Emitter->GetFullName(), Field,
+                Count, Most);
+    return Most;
+  }
+  return ::Max(Count, Least);
+}
+
+}  // namespace
+
+INT UBeamEmitter::MaxPoints(INT Planes) {
+  const INT P = Clamp(Planes, 1, MaxPlanes);
+  return ::Min(MaxDrawEntries / (2 * P), MaxDrawEntries / (6 * P) + 1);
+}
+
 INT UBeamEmitter::GetMaxParticleMemory() {
-  return UParticleEmitter::GetMaxParticleMemory() + 12 * ::Max(LowFrequencyPoints, 2) +
-         16 * ::Max(HighFrequencyPoints, 2);
+  // Counts not yet bounded by Initialize are taken at their bound.
+  const INT Most = MaxPoints(1);
+  return UParticleEmitter::GetMaxParticleMemory() + 12 * Clamp(LowFrequencyPoints, 2, Most) +
+         16 * Clamp(HighFrequencyPoints, 2, Most);
 }
 
 void UBeamEmitter::Initialize(INT Max) {
   UParticleEmitter::Initialize(Max);
   if (Max >= 1) {
     // At least one plane: a negative row count would make every count negative.
-    NumPlanes = ::Max(RowOfPlanes, 1);
-    HighFrequencyPoints = ::Max(HighFrequencyPoints, 2);
-    LowFrequencyPoints = ::Max(LowFrequencyPoints, 2);
+    NumPlanes = BoundCount(this, "RowOfPlanes", RowOfPlanes, 1, MaxPlanes);
+    HighFrequencyPoints = BoundCount(this, "HighFrequencyPoints", HighFrequencyPoints, 2, MaxPoints(NumPlanes));
+    LowFrequencyPoints = BoundCount(this, "LowFrequencyPoints", LowFrequencyPoints, 2, MaxPoints(1));
     VerticesPerParticle = NumPlanes * 2 * HighFrequencyPoints;
     IndicesPerParticle = NumPlanes * 6 * (HighFrequencyPoints - 1);
     PrimitivesPerParticle = NumPlanes * 2 * (HighFrequencyPoints - 1);

@@ -41,9 +41,10 @@ public:
   // Link flag word.
   static constexpr DWORD bLinkupLifetime = 0x80000000u;
 
-  // What one frame's vertex and index arrays hold at most (16-bit counts): a
-  // beam that would pass it is left out of that frame's draw.
-  static constexpr INT MaxDrawEntries = 65504;
+  // A beam that would pass MaxDrawEntries is left out of that frame's draw;
+  // one beam always fits: Initialize bounds the planes and points so.
+  // Planes of a beam: six indices a plane of two points.
+  static constexpr INT MaxPlanes = MaxDrawEntries / 12;
 
   FRange BeamDistanceRange;
   TArrayNoInit<FParticleBeamEndPoint> BeamEndPoints;
@@ -84,7 +85,9 @@ public:
 
   void PostEditChange() override;
   INT GetMaxParticleMemory() override;
-  // The base pool, the plane and point counts, the beam records and the hit list.
+  // The base pool, the plane and point counts, the beam records and the hit
+  // list. The planes and either kind of points are bounded so that one beam
+  // fits a draw's arrays (a warning names a count cut to its bound).
   void Initialize(INT Max) override;
   void CleanUp() override;
   void Scale(FLOAT F) override;
@@ -99,6 +102,10 @@ public:
   // Operation the beam adds: finds each end point's tagged actor.
   virtual void UpdateActorHitList();
 
+  // The most points of either kind a beam of Planes planes holds: its
+  // vertices (2 a point and plane) and indices (6 a segment and plane) fit
+  // MaxDrawEntries.
+  static INT MaxPoints(INT Planes);
   // The noise scale of a table at point I of N (the table repeated Repeats
   // more times along the beam); zero where no entry reaches.
   static FVector ScaleAt(const TArray<FParticleBeamScale>& Table, FLOAT Repeats, INT I, INT N);

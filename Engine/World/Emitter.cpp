@@ -115,8 +115,7 @@ UBOOL AEmitter::Tick(FLOAT DeltaTime, INT TickType) {
     E->GlobalOffset = GlobalOffset;
     if (!(E->StateFlags & UParticleEmitter::bWarmedUp) && E->WarmupTicksPerSecond != 0.f &&
         E->RelativeWarmupTime != 0.f) {
-      const INT Steps = appFastTruncate(E->WarmupTicksPerSecond * E->RelativeWarmupTime *
-                                        (E->LifetimeRange.Max + E->LifetimeRange.Min) * 0.5f);
+      const INT Steps = E->WarmupSteps();
       for (INT Step = 0; Step < Steps; Step++)
         E->UpdateParticles(1.f / E->WarmupTicksPerSecond);
       E->StateFlags |= UParticleEmitter::bWarmedUp;

@@ -140,6 +140,11 @@ public:
 
   // The pool never holds more than this.
   static constexpr INT MaxPoolSize = 256;
+  // What one draw's vertex and index arrays hold at most (16-bit counts):
+  // the kinds that draw several vertices a particle bound their counts by it.
+  static constexpr INT MaxDrawEntries = 65504;
+  // A warm-up never takes more steps than this (a minute at 60 steps a second).
+  static constexpr INT MaxWarmupSteps = 3600;
 
   DWORD EmitterFlags;
   DWORD EmitterFlags2;
@@ -291,6 +296,11 @@ public:
   // Draws the particles; the base draws nothing.
   virtual INT RenderParticles(FDynamicActor* DynActor, FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Lights,
                               FRenderInterface* RI);
+
+  // The warm-up's step count: WarmupTicksPerSecond * RelativeWarmupTime times
+  // the mean lifetime, at most MaxWarmupSteps; 0 when that or the step's
+  // length (1 / WarmupTicksPerSecond) is not a finite positive number.
+  INT WarmupSteps() const;
 
   // The per-particle generator's start size and start spin of a seed.
   void GetStartSize(DWORD Seed, FVector& Out);

@@ -271,6 +271,15 @@ void UParticleEmitter::Initialize(INT Max) {
   StateFlags |= bInitialized;
 }
 
+INT UParticleEmitter::WarmupSteps() const {
+  const FLOAT MeanLifetime = (LifetimeRange.Max + LifetimeRange.Min) * 0.5f;
+  const DOUBLE Steps = (DOUBLE)(WarmupTicksPerSecond * RelativeWarmupTime * MeanLifetime);
+  const DOUBLE Step = 1.0 / (DOUBLE)WarmupTicksPerSecond;
+  if (!(Steps >= 1.0) || !std::isfinite(Steps) || !(Step > 0.0) || !std::isfinite((FLOAT)Step))
+    return 0;
+  return Min(appSaturatedTrunc(Steps), MaxWarmupSteps);
+}
+
 void UParticleEmitter::CleanUp() {
   Particles.Empty();
   CollisionPlanes.Empty();

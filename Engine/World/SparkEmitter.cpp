@@ -1,5 +1,6 @@
 #include "Engine/World/SparkEmitter.h"
 
+#include "Core/Foundation/OutputDevice.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/CoreScriptStructs.h"
 #include "Core/Object/ScriptLayout.h"
@@ -40,7 +41,13 @@ void FSparkVertexStream::GetStreamData(void* Dest) {
 void USparkEmitter::Initialize(INT Max) {
   UParticleEmitter::Initialize(Max);
   if (Max >= 1) {
-    NumSegments = appFastTruncate(::Max(2.f, LineSegmentsRange.GetMax()));
+    const FLOAT Segments = LineSegmentsRange.GetMax();
+    NumSegments = Segments >= 2.f ? appFastTruncate(Segments) : 2;  // NaN too
+    if (NumSegments > MaxSegments) {
+      GWarn->Logf(NAME_Warning, "%s: LineSegmentsRange %g is more than a spark's draw holds; %i segments are used",
+                  *GetFullName(), Segments, MaxSegments);
+      NumSegments = MaxSegments;
+    }
     VerticesPerParticle = IndicesPerParticle = 2 * NumSegments;
     PrimitivesPerParticle = NumSegments;
     SparkData.AddZeroed(Max);
@@ -110,8 +117,8 @@ INT USparkEmitter::FillVertices(FSparkVertex* Dest, INT MaxVertices) {
 INT USparkEmitter::RenderParticles(FDynamicActor* DynActor, FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Lights,
                                    FRenderInterface* RI) {
   UParticleEmitter::RenderParticles(DynActor, SceneNode, Lights, RI);
-  const INT N = CountLiveParticles();
-  if (!Texture || N == 0)
+  const INT N = Min(CountLiveParticles(), MaxDrawEntries / Max(VerticesPerParticle, 1));
+  if (!Texture || N == 0 || VerticesPerParticle < 2)
     return 0;
   FSparkVertexStream Stream;
   Stream.Emitter = this;

@@ -37,7 +37,10 @@ class USparkEmitter : public UParticleEmitter {
   DECLARE_CLASS(USparkEmitter, UParticleEmitter, 0, "Engine")
 
 public:
-  FRange LineSegmentsRange;  // the larger end (at least 2) gives NumSegments
+  // A spark's vertices fit one draw's arrays (two a segment).
+  static constexpr INT MaxSegments = MaxDrawEntries / 2;
+
+  FRange LineSegmentsRange;  // the larger end (2 to MaxSegments) gives NumSegments
   FRange ExtraTimeRange;
   FRange TimeBetweenSegmentsRange;
   TArrayNoInit<FParticleSparkData> SparkData;  // one record per pool slot
@@ -51,14 +54,16 @@ public:
 
   void PostEditChange() override;
   INT GetMaxParticleMemory() override { return UParticleEmitter::GetMaxParticleMemory() + 32; }
-  // The base pool, the segment counts and Max spark records.
+  // The base pool, the segment counts and Max spark records; a segment count
+  // past MaxSegments is cut to it with a warning naming the emitter.
   void Initialize(INT Max) override;
   void CleanUp() override;
   // The base spawn; the slot's spark record then keeps the particle's start.
   void SpawnParticle(INT Index, FLOAT SpawnTime, INT Flags, INT SpawnFlags, const FVector& LocalOffset) override;
   // The base update; the box then grows by MaxSizeScale.
   INT UpdateParticles(FLOAT DeltaTime) override;
-  // One line list of NumSegments segments per live particle.
+  // One line list of NumSegments segments per live particle, for as many
+  // live particles (in slot order) as fit MaxDrawEntries vertices.
   INT RenderParticles(FDynamicActor* DynActor, FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Lights,
                       FRenderInterface* RI) override;
 

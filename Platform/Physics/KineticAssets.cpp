@@ -4,6 +4,7 @@
 
 #include "Platform/Physics/KineticCollision.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -70,6 +71,45 @@ bool UnitAxes(const FMeFJointFrame& F) {
   auto Len = [](const MeVector3 V) { return std::sqrt(V[0] * V[0] + V[1] * V[1] + V[2] * V[2]); };
   const float Dot = F.Primary[0] * F.Orthogonal[0] + F.Primary[1] * F.Orthogonal[1] + F.Primary[2] * F.Orthogonal[2];
   return std::fabs(Len(F.Primary) - 1) < 1e-3f && std::fabs(Len(F.Orthogonal) - 1) < 1e-3f && std::fabs(Dot) < 1e-3f;
+}
+
+// Whether the symmetric tensor (XX YY ZZ XY XZ YZ) is positive definite: a
+// Cholesky factorisation in double whose pivots all stay clearly above zero
+// (the dynamics refuse a body whose inertia is not, and abort).
+bool PositiveDefinite(const float I[6]) {
+  const double A[3][3] = {{I[0], I[3], I[4]}, {I[3], I[1], I[5]}, {I[4], I[5], I[2]}};
+  const double Floor = 1e-9 * std::max({std::fabs(A[0][0]), std::fabs(A[1][1]), std::fabs(A[2][2])});
+  double L[3][3] = {};
+  for (int j = 0; j < 3; j++) {
+    double D = A[j][j];
+    for (int k = 0; k < j; k++)
+      D -= L[j][k] * L[j][k];
+    if (!(D > Floor))
+      return false;
+    L[j][j] = std::sqrt(D);
+    for (int i = j + 1; i < 3; i++) {
+      double S = A[i][j];
+      for (int k = 0; k < j; k++)
+        S -= L[i][k] * L[j][k];
+      L[i][j] = S / L[j][j];
+    }
+  }
+  return true;
+}
+
+// Whether the transform's upper 3 x 3 is a rotation: unit rows, each
+// perpendicular to the others, right-handed (the dynamics turn it into a
+// quaternion and abort on one that is not).
+bool IsRotation(const MeMatrix4 TM) {
+  auto Dot = [&](int A, int B) { return TM[A][0] * TM[B][0] + TM[A][1] * TM[B][1] + TM[A][2] * TM[B][2]; };
+  for (int i = 0; i < 3; i++) {
+    if (!(std::fabs(Dot(i, i) - 1) < 1e-3f) || !(std::fabs(Dot(i, (i + 1) % 3)) < 1e-3f))
+      return false;
+  }
+  const float Det = TM[0][0] * (TM[1][1] * TM[2][2] - TM[1][2] * TM[2][1]) -
+                    TM[0][1] * (TM[1][0] * TM[2][2] - TM[1][2] * TM[2][0]) +
+                    TM[0][2] * (TM[1][0] * TM[2][1] - TM[1][1] * TM[2][0]);
+  return Det > 0;
 }
 
 template <typename T>
@@ -222,7 +262,9 @@ bool MeFAssetsParse(const char* Text, size_t Size, std::vector<FMeFAsset>& Asset
       FMeFJoint J;
       std::string Kind;
       if (NewName(J.Name, 2) && R.Name(Kind) && R.Name(J.Parts[0]) && R.Name(J.Parts[1]) && R.Done()) {
-        if (Kind == "ball" || Kind == "hinge" || Kind == "skeletal") {
+        if (J.Parts[0] == J.Parts[1])
+          R.Fail("joint " + J.Name + " joins part " + J.Parts[0] + " to itself");
+        else if (Kind == "ball" || Kind == "hinge" || Kind == "skeletal") {
           J.Kind = Kind == "ball" ? MEF_Ball : Kind == "hinge" ? MEF_Hinge : MEF_Skeletal;
           Asset->Joints.push_back(std::move(J));
           Joint = &Asset->Joints.back();
@@ -237,18 +279,21 @@ bool MeFAssetsParse(const char* Text, size_t Size, std::vector<FMeFAsset>& Asset
         Asset->DisabledPairs.push_back(std::move(Pair));
     } else if (Part && (Key == "transform" || Key == "mass" || Key == "massoffset" || Key == "inertia" ||
                         Key == "damping" || Key == "fastspin")) {
-      if (Key == "transform")
-        R.Numbers(&Part->TM[0][0], 16);
-      else if (Key == "mass")
+      if (Key == "transform") {
+        if (R.Numbers(&Part->TM[0][0], 16) && !IsRotation(Part->TM))
+          R.Fail("part " + Part->Name + "'s transform holds no rotation");
+      } else if (Key == "mass") {
         R.Numbers(&Part->Mass, 1);
-      else if (Key == "massoffset")
+      } else if (Key == "massoffset") {
         R.Numbers(Part->MassOffset, 3);
-      else if (Key == "inertia")
-        R.Numbers(Part->Inertia, 6);
-      else if (Key == "damping")
+      } else if (Key == "inertia") {
+        if (R.Numbers(Part->Inertia, 6) && !PositiveDefinite(Part->Inertia))
+          R.Fail("part " + Part->Name + "'s inertia is not positive definite");
+      } else if (Key == "damping") {
         R.Numbers(&Part->LinearDamping, 1) && R.Numbers(&Part->AngularDamping, 1);
-      else if (R.Numbers(Part->FastSpinAxis, 3))
+      } else if (R.Numbers(Part->FastSpinAxis, 3)) {
         Part->bFastSpin = 1;
+      }
       R.Done();
     } else if (Joint && (Key == "frame1" || Key == "frame2")) {
       FMeFJointFrame& F = Joint->Frames[Key == "frame2"];

@@ -11,10 +11,10 @@
 //   geometry NAME convex N X1 Y1 Z1 ... XN YN ZN   (4 <= N <= 256)
 //   part NAME TYPE GEOMETRY            TYPE 0 body and geometry, 1 body,
 //                                      2 geometry; GEOMETRY "-" for none
-//   transform 16 numbers (rows)   mass M   massoffset X Y Z
-//   inertia XX YY ZZ XY XZ YZ    damping LINEAR ANGULAR   fastspin X Y Z
-//                                      (of the part above)
-//   joint NAME ball|hinge|skeletal PART1 PART2
+//   transform 16 numbers (rows; the upper 3 x 3 a rotation)   mass M
+//   massoffset X Y Z   inertia XX YY ZZ XY XZ YZ (positive definite)
+//   damping LINEAR ANGULAR   fastspin X Y Z   (of the part above)
+//   joint NAME ball|hinge|skeletal PART1 PART2   (two different parts)
 //   frame1 | frame2 PX PY PZ AX AY AZ OX OY OZ  (position, primary and
 //                                      orthogonal unit axes)
 //   hinge LIMITED LOW HIGH STIFFNESS DAMPING

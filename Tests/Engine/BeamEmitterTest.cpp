@@ -80,6 +80,51 @@ TEST_F(BeamEmitterTest, InitializeRaisesThePointsAndCountsPerPlane) {
   EXPECT_EQ(E->GetMaxParticleMemory(), 1300 + 12 * 2 + 16 * 10);
 }
 
+// Planes and points past what one beam's draw holds are cut to it: the
+// per-beam counts fit the 16-bit vertex and index arrays, the records hold
+// every slot's points, and a spawned beam is drawn.
+TEST_F(BeamEmitterTest, PlanesAndPointsPastWhatADrawHoldsAreBounded) {
+  const struct {
+    INT Planes, Low, High, NumPlanes, LowPoints, HighPoints;
+  } Cases[] = {
+      {1, 2, 1 << 30, 1, 2, UBeamEmitter::MaxPoints(1)},
+      {1, 2, 100000, 1, 2, UBeamEmitter::MaxPoints(1)},
+      {3, 2, 20000, 3, 2, UBeamEmitter::MaxPoints(3)},
+      {1, 1 << 30, 4, 1, UBeamEmitter::MaxPoints(1), 4},
+      {1 << 30, 2, 2, UBeamEmitter::MaxPlanes, 2, 2},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.Planes) + " planes, " + std::to_string(C.Low) + " low, " + std::to_string(C.High) +
+                 " high");
+    UBeamEmitter* E = MakeBeams(C.Low, C.High, 2);
+    E->RowOfPlanes = C.Planes;
+    E->PostEditChange();  // empties the end points too
+    E->Owner = Actor;
+    E->BeamEndPoints.AddZeroed();
+    E->BeamEndPoints(0).OffsetRange = Fixed(FVector(100.f, 0.f, 0.f));
+    E->BeamEndPoints(0).Weight = 1.f;
+    E->TotalEndPointWeight = 1.f;
+    EXPECT_EQ(E->NumPlanes, C.NumPlanes);
+    EXPECT_EQ(E->LowFrequencyPoints, C.LowPoints);
+    EXPECT_EQ(E->HighFrequencyPoints, C.HighPoints);
+    EXPECT_LE(E->VerticesPerParticle, UBeamEmitter::MaxDrawEntries);
+    EXPECT_LE(E->IndicesPerParticle, UBeamEmitter::MaxDrawEntries);
+    EXPECT_GT(E->IndicesPerParticle, 0);
+    EXPECT_EQ(E->BeamData.Num(), 2 * C.HighPoints);
+    EXPECT_EQ(E->LowFrequencyPointData.Num(), 2 * C.LowPoints);
+    EXPECT_GT(E->GetMaxParticleMemory(), 0);
+    E->SpawnParticle(0, 0.f, 0, 0, FVector(0.f, 0.f, 0.f));
+    E->ActiveParticles = 1;
+    ASSERT_TRUE(E->Particles(0).Flags & PTCL_Alive);
+    EXPECT_FLOAT_EQ(Point(E, 0, C.HighPoints - 1).Location.X, 100.f);
+    TArray<FBeamVertex> Vertices;
+    TArray<_WORD> Indices;
+    EXPECT_EQ(E->FillBeams(Vertices, Indices, FVector(0.f, 0.f, 1000.f)), 1);
+    EXPECT_EQ(Vertices.Num(), E->VerticesPerParticle);
+    EXPECT_EQ(Indices.Num(), E->IndicesPerParticle);
+  }
+}
+
 TEST_F(BeamEmitterTest, TwoLowAndTenHighPointsAreTheLinePlusInnerNoiseAndTheLastWhenFree) {
   for (UBOOL bFree : {0, 1}) {
     SCOPED_TRACE(bFree);

@@ -309,6 +309,47 @@ TEST_F(FontTest, AGlyphThatIsTheCacheOrKeepsItsMipsResidentIsNeverCopied) {
   }
 }
 
+// A glyph marked as cached whose own texture is one a glyph of its font draws
+// from: the page under a later page glyph, or the font's reference to the
+// cache texture (another object than the cache's own). It gets no cell and
+// the texture keeps its texels; the page glyph after it still reads them.
+TEST_F(FontTest, AGlyphWhoseOwnTextureIsDrawnFromIsNeverCopiedNorReleased) {
+  UTexture* Cache = NewTpl(64, 64, GX_TF_RGB5A3, FColor(0, 0, 0, 255));
+  UTexture* FontsCache = NewTpl(32, 32, GX_TF_RGB5A3, FColor(0, 0, 0, 255));
+  UTexture* Page = NewTpl(16, 16, GX_TF_RGB5A3, FColor(255, 0, 0, 255));
+  for (const bool bPage : {true, false}) {
+    SCOPED_TRACE(bPage ? "a page" : "the font's cache texture");
+    GFontCache.Shutdown();
+    GFontCache.Initialize(Cache);
+    UFont* Font = CachedFont(FontsCache, {});
+    Font->Textures.AddItem(Page);
+    // Glyph 0 marked as cached, drawn from index 0 and copied from index 1
+    // (the page) or 0 (itself); glyph 1 lies on the page.
+    Font->Characters.AddZeroed(2);
+    FFontCharacter& Cached = Font->Characters(0);
+    Cached.GlyphWidth = Cached.GlyphHeight = 16;
+    Cached.SourceTextureIndex = bPage ? 1 : 0;
+    Cached.bUsesCache = 1;
+    Cached.Font = Font;
+    FFontCharacter& OnPage = Font->Characters(1);
+    OnPage.GlyphWidth = OnPage.GlyphHeight = 8;
+    OnPage.TextureIndex = 1;
+    OnPage.Font = Font;
+    UTexture* Source = Font->Textures(Cached.SourceTextureIndex);
+    const INT SourceBytes = Source->Mips(0).DataArray.Num();
+    INT U = -1, V = -1;
+    EXPECT_EQ(GFontCache.CacheCharacter(&RI, &Cached, &U, &V), 0);
+    EXPECT_EQ(Cached.CacheNode, nullptr);
+    EXPECT_TRUE(RI.Calls.empty()) << "no lock taken, nothing copied";
+    EXPECT_EQ(Source->Mips(0).DataArray.Num(), SourceBytes);
+    ASSERT_GT(Source->Mips(0).DataArray.Num(), 0);
+    EXPECT_EQ(TileWord(Source, 0, 0), TileWord(Source, 12, 12)) << "the texels are whole";
+    EXPECT_EQ(GFontCache.CacheCharacter(&RI, &OnPage, &U, &V), 1);
+    EXPECT_EQ(Font->Textures(OnPage.TextureIndex)->Mips(0).DataArray.Num(), Page->Mips(0).DataArray.Num());
+    EXPECT_GT(Page->Mips(0).DataArray.Num(), 0);
+  }
+}
+
 TEST_F(FontTest, ACollectedFontLeavesNoCellPointingAtItsRecords) {
   UTexture* Cache = NewTpl(16, 16, GX_TF_RGB5A3, FColor(0, 0, 0, 255));
   Cache->SetFlags(RF_Standalone);

@@ -4,6 +4,9 @@
 // random generators are seeded, so every case is reproducible.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 #include "Core/Foundation/Random.h"
 #include "Core/Object/Linker.h"
 #include "Core/Object/Package.h"
@@ -63,6 +66,47 @@ TEST_F(ParticleEmitterTest, TheLayoutsMatchTheirScriptTablesAndThePoolIsClampedO
   EXPECT_EQ(E->MaxActiveParticles, 256);
   EXPECT_TRUE(E->StateFlags & UParticleEmitter::bInitialized);
   EXPECT_EQ(E->GetMaxParticleMemory(), 1300);
+}
+
+// The warm-up's step count: rate times relative time times the mean
+// lifetime, bounded; none when that or the step's length is not a finite
+// positive number.
+TEST_F(ParticleEmitterTest, TheWarmUpsStepsAreBoundedAndNoneWhenNotFinite) {
+  const FLOAT Inf = std::numeric_limits<FLOAT>::infinity(), NaN = std::numeric_limits<FLOAT>::quiet_NaN();
+  const struct {
+    FLOAT Rate, Relative, Lifetime;
+    INT Steps;
+  } Cases[] = {
+      {10.f, 1.f, 1.f, 10},
+      {30.f, 2.f, 1.5f, 90},
+      {10.f, 0.05f, 1.f, 0},
+      {1e6f, 1e6f, 1.f, UParticleEmitter::MaxWarmupSteps},
+      {60.f, 100.f, 1.f, UParticleEmitter::MaxWarmupSteps},
+      {Inf, 1.f, 1.f, 0},
+      {10.f, Inf, 1.f, 0},
+      {10.f, 1.f, Inf, 0},
+      {NaN, 1.f, 1.f, 0},
+      {10.f, NaN, 1.f, 0},
+      {-10.f, -1.f, 1.f, 0},
+      {1e-40f, 1e38f, 1e38f, 0},
+  };
+  UParticleEmitter* E = MakeEmitter();
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.Rate) + " " + std::to_string(C.Relative) + " " + std::to_string(C.Lifetime));
+    E->WarmupTicksPerSecond = C.Rate;
+    E->RelativeWarmupTime = C.Relative;
+    E->LifetimeRange = FRange(C.Lifetime, C.Lifetime);
+    EXPECT_EQ(E->WarmupSteps(), C.Steps);
+  }
+}
+
+// A warm-up asking for a million million steps ends at the first tick.
+TEST_F(ParticleEmitterTest, AHugeWarmUpEndsAtTheFirstTick) {
+  UParticleEmitter* E = MakeEmitter(4);
+  E->WarmupTicksPerSecond = 1e6f;
+  E->RelativeWarmupTime = 1e6f;
+  Actor->Tick(0.1f, 0);
+  EXPECT_TRUE(E->StateFlags & UParticleEmitter::bWarmedUp);
 }
 
 TEST_F(ParticleEmitterTest, ARateBeyondThePoolSpawnsThePoolAndKeepsTheUnclampedLeftover) {

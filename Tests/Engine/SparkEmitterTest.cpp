@@ -3,6 +3,8 @@
 // and the line-list draw.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,39 @@ TEST_F(SparkEmitterTest, TheSegmentCountIsTheLargerEndAndAtLeastTwo) {
     EXPECT_EQ(E->SparkData.Num(), 4);
   }
   EXPECT_EQ(MakeSparks()->GetMaxParticleMemory(), 1332);
+}
+
+// A segment count past what one draw holds, or no number at all, is bounded:
+// the per-particle counts stay what the records and the draw can hold, and
+// the draw takes as many live sparks as fit.
+TEST_F(SparkEmitterTest, ASegmentCountPastTheDrawOrNotANumberIsBounded) {
+  const FLOAT NaN = std::numeric_limits<FLOAT>::quiet_NaN();
+  struct FCase {
+    FRange Range;
+    INT Segments;
+  };
+  const FCase Cases[] = {{FRange(2e9f, 2e9f), USparkEmitter::MaxSegments},
+                         {FRange(1e30f, 3.f), USparkEmitter::MaxSegments},
+                         {FRange(40000.f, 40000.f), USparkEmitter::MaxSegments},
+                         {FRange(NaN, NaN), 2},
+                         {FRange(-1e30f, -1e30f), 2}};
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.Range.Max);
+    USparkEmitter* E = MakeSparks(4, C.Range);
+    EXPECT_EQ(E->NumSegments, C.Segments);
+    EXPECT_EQ(E->VerticesPerParticle, 2 * C.Segments);
+    EXPECT_LE(E->VerticesPerParticle, UParticleEmitter::MaxDrawEntries);
+    EXPECT_EQ(E->SparkData.Num(), 4);
+  }
+  USparkEmitter* E = MakeSparks(4, FRange(20000.f, 20000.f));
+  for (INT i = 0; i < 4; i++)
+    E->Particles(i).Flags = PTCL_Alive;
+  E->ActiveParticles = 4;
+  E->Texture = (UMaterial*)Make(UTexture::StaticClass());
+  FRecordingRenderInterface RI;
+  EXPECT_EQ(E->RenderParticles(nullptr, nullptr, nullptr, &RI), 1) << "one spark of 40000 vertices fits";
+  ASSERT_EQ(RI.StreamVertexCounts.size(), 1u);
+  EXPECT_EQ(RI.StreamVertexCounts[0], 40000);
 }
 
 TEST_F(SparkEmitterTest, AtAgeZeroEveryEndIsTheStartAndLaterEndsFollowTheSquaredAcceleration) {

@@ -122,23 +122,40 @@ TEST(KineticEndToEndTest, TheMenuMapHasNoPhysicsWorld) {
   EXPECT_EQ(CountLines(R.Output, "Exit: Physics kit: 1 models, 1 geometries alive"), 1) << R.Output;
 }
 
-// A disc whose figure asset joins a part it does not have: the kit refuses
-// the file with a warning naming it, the figure gets no ragdoll (it stays
-// the unsimulated pose, asking again each frame) and no model is made.
-TEST(KineticEndToEndTest, AFigureAssetNamingAMissingPartIsRefusedAndTheFigureStaysAPose) {
-  FTempDir Disc, Nand;
-  CopySampleDisc(Disc);
-  const std::string Path = Disc.Path() + "/KineticData/DiscFigure.ka";
-  std::string Asset = ReadHostFile(Path);
-  const std::string Joint = "joint kneer hinge thighr kneer";
-  const size_t At = Asset.find(Joint);
-  ASSERT_NE(At, std::string::npos) << Asset;
-  Asset.replace(At, Joint.size(), "joint kneer hinge thighr shinr");
-  std::ofstream(Path, std::ios::binary | std::ios::trunc) << Asset;
-  const FProcessResult R = RunVmo(Disc, Nand, {"DiscKineticMap", "--clock=virtual", "--frames=5"});
-  ASSERT_EQ(R.ExitCode, 0) << R.Output;
-  EXPECT_EQ(CountLinesStartingWith(R.Output, "Warning: Physics asset file ../KineticData/DiscFigure.ka refused ("), 1)
-      << R.Output;
-  EXPECT_EQ(CountLinesStartingWith(R.Output, "Log: DiscFigure: skeleton mass"), 0) << R.Output;
-  EXPECT_EQ(CountLines(R.Output, "Exit: Physics kit: 6 models, 8 geometries alive"), 1) << R.Output;
+// A disc whose figure asset the kit cannot use (a joint naming a part the
+// asset does not have or one part twice, a head whose inertia is not positive
+// definite, a part whose transform holds no rotation): the kit refuses the
+// file with a warning naming it and the fault, the figure gets no ragdoll (it
+// stays the unsimulated pose, asking again each frame) and no model is made.
+TEST(KineticEndToEndTest, AFigureAssetTheKitCannotUseIsRefusedAndTheFigureStaysAPose) {
+  const struct {
+    const char* From;
+    const char* To;
+    const char* Why;
+  } Damages[] = {
+      {"joint kneer hinge thighr kneer", "joint kneer hinge thighr shinr", "joint kneer names no part shinr"},
+      {"joint spine skeletal pelvis spine", "joint spine skeletal pelvis pelvis", "joins part pelvis to itself"},
+      {"inertia 0.0406667 0.0406667 0.0333333 0 0 0", "inertia 0.0406667 0.0406667 0.0333333 0 1 0",
+       "part head's inertia is not positive definite"},
+      {"part arml 0 arml\n", "part arml 0 arml\n  transform 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1\n",
+       "part arml's transform holds no rotation"},
+  };
+  for (const auto& D : Damages) {
+    SCOPED_TRACE(D.To);
+    FTempDir Disc, Nand;
+    CopySampleDisc(Disc);
+    const std::string Path = Disc.Path() + "/KineticData/DiscFigure.ka";
+    std::string Asset = ReadHostFile(Path);
+    const size_t At = Asset.find(D.From);
+    ASSERT_NE(At, std::string::npos) << Asset;
+    Asset.replace(At, std::string(D.From).size(), D.To);
+    std::ofstream(Path, std::ios::binary | std::ios::trunc) << Asset;
+    const FProcessResult R = RunVmo(Disc, Nand, {"DiscKineticMap", "--clock=virtual", "--frames=5"});
+    ASSERT_EQ(R.ExitCode, 0) << R.Output;
+    EXPECT_EQ(CountLinesStartingWith(R.Output, "Warning: Physics asset file ../KineticData/DiscFigure.ka refused ("), 1)
+        << R.Output;
+    EXPECT_NE(R.Output.find(D.Why), std::string::npos) << R.Output;
+    EXPECT_EQ(CountLinesStartingWith(R.Output, "Log: DiscFigure: skeleton mass"), 0) << R.Output;
+    EXPECT_EQ(CountLines(R.Output, "Exit: Physics kit: 6 models, 8 geometries alive"), 1) << R.Output;
+  }
 }

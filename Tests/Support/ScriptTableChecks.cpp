@@ -153,6 +153,9 @@ void CheckConstructorsLeaveScriptBytesAlone(const TCHAR* PackageName, INT& Check
     for (const auto& R : Ranges)
       for (INT i = R.first; i < R.first + R.second; i++)
         EXPECT_EQ(Block[i], (BYTE)(0xA5 ^ (i * 7))) << "byte " << i;
+    // A constructor may root its object (the temporary-objects root does, on
+    // an index the pattern makes look set): the freed block leaves the roots.
+    GObjRoot.RemoveItem((UObject*)Block);
     appFree(Block);
     Checked++;
   }

@@ -49,24 +49,13 @@ protected:
     Manager = McdGMCreate(Framework);
     MeFAssetDescribeGeometries(Assets[0], Manager);
     World = KdtWorldCreate(0, 0, 0.95f, 0.95f);
-    for (void*& Word : Factory)
-      Word = nullptr;
-    Factory[KAF_GeomManager] = Manager;
-    Factory[KAF_ModelCreate] = (void*)&KModelCreateFromMeFAssetPart;
-    Factory[KAF_JointCreate] = (void*)&KdtConstraintCreateFromMeFJoint;
+    KAssetFactoryFill(Factory, Manager);
   }
   void TearDown() override {
     for (FKdtConstraint* Joint : Joints)
       KdtConstraintDestroy(Joint);
-    for (FMcdModel* Model : Made) {
-      if (FKdtBody* Body = McdModelGetBody(Model)) {
-        McdModelSetBody(Model, nullptr);
-        KdtBodyDestroy(Body);
-      } else {
-        KMemDestroyAligned(McdModelGetTransformPtr(Model));
-      }
-      McdModelDestroy(Model);
-    }
+    for (FMcdModel* Model : Made)
+      KAssetModelDestroy(Model);
     KdtWorldDestroy(World);
     McdGMDestroy(Manager);
     McdTerm(Framework);

@@ -72,6 +72,20 @@ TEST(KineticAssetsTest, ReadsEveryRecordOfAGoodFile) {
   EXPECT_EQ(MeFAssetPartIsCollisionEnabled(&A, "marker", "pelvis"), 1);
 }
 
+// A turned part and a tensor with products of inertia still read.
+TEST(KineticAssetsTest, ReadsATurnedPartAndATensorWithProducts) {
+  std::string Text = GoodAsset;
+  const std::string Plain = "transform 1 0 0 0  0 1 0 0  0 0 1 0";
+  Text.replace(Text.find(Plain), Plain.size(), "transform 0 1 0 0  -1 0 0 0  0 0 1 0");
+  const std::string Diagonal = "inertia 2 2 1 0 0 0";
+  Text.replace(Text.find(Diagonal), Diagonal.size(), "inertia 2 2 1 0.5 -0.3 0.2");
+  std::vector<FMeFAsset> Assets;
+  std::string Error;
+  ASSERT_TRUE(MeFAssetsParse(Text.data(), Text.size(), Assets, Error)) << Error;
+  EXPECT_FLOAT_EQ(Assets[0].Parts[0].TM[1][0], -1.f);
+  EXPECT_FLOAT_EQ(Assets[0].Parts[0].Inertia[4], -0.3f);
+}
+
 // Each fault, put into the good file, refuses it whole and names the line.
 TEST(KineticAssetsTest, RefusesAFileWithAnyFaultWhole) {
   const struct {
@@ -102,6 +116,17 @@ TEST(KineticAssetsTest, RefusesAFileWithAnyFaultWhole) {
       {"part marker 1 -", "part mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm 1 -", "longer than 63"},
       {"# a small figure", "mass 3", "outside an asset"},
       {"disable pelvis", "wobble pelvis", "no record here"},
+      // What the dynamics would abort on: a tensor that is not positive
+      // definite, a transform without a rotation, a joint of one part.
+      {"inertia 2 2 1 0 0 0", "inertia 2 2 1 0 3 0", "inertia is not positive definite"},
+      {"inertia 2 2 1 0 0 0", "inertia 2 -2 1 0 0 0", "inertia is not positive definite"},
+      {"inertia 2 2 1 0 0 0", "inertia 0 0 0 0 0 0", "inertia is not positive definite"},
+      {"transform 1 0 0 0  0 1 0 0  0 0 1 0", "transform 0 0 0 0  0 0 0 0  0 0 0 0", "transform holds no rotation"},
+      {"transform 1 0 0 0  0 1 0 0  0 0 1 0", "transform 2 0 0 0  0 1 0 0  0 0 1 0", "transform holds no rotation"},
+      {"transform 1 0 0 0  0 1 0 0  0 0 1 0", "transform 1 0 0 0  1 0 0 0  0 0 1 0", "transform holds no rotation"},
+      {"transform 1 0 0 0  0 1 0 0  0 0 1 0", "transform 1 0 0 0  0 1 0 0  0 0 -1 0", "transform holds no rotation"},
+      {"joint thigh_l skeletal pelvis thigh_l", "joint thigh_l skeletal pelvis pelvis", "joins part pelvis to itself"},
+      {"joint knee hinge thigh_l marker", "joint knee hinge marker marker", "joins part marker to itself"},
   };
   for (const auto& F : Faults) {
     std::string Text = GoodAsset;

@@ -1,0 +1,136 @@
+// Seeds of the emitter, font and physics asset targets: the sample disc's
+// maps, font packages and asset files, damaged asset files (each fault the
+// reader refuses: what the dynamics would abort on), and small packages made
+// by the engine's saver with emitters whose counts pass their bounds and a
+// font whose cached glyphs name a page and the font's cache texture as their
+// own texture.
+#include <string>
+
+#include "Core/Object/Object.h"
+#include "Core/Object/ObjectFlags.h"
+#include "Engine/Canvas/Font.h"
+#include "Engine/Render/Texture.h"
+#include "Engine/World/BeamEmitter.h"
+#include "Engine/World/Emitter.h"
+#include "Engine/World/SparkEmitter.h"
+#include "Fuzz/FuzzSeedsParts.h"
+#include "Platform/GX/GXTypes.h"
+#include "Tests/Support/EngineFixtures/TplTexture.h"
+#include "Tests/Support/MemoryFileManager.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+template <class T>
+T* MakeIn(UObject* Outer, const char* Name) {
+  return (T*)UObject::StaticConstructObject(T::StaticClass(), Outer, FName(Name), RF_Public | RF_Standalone);
+}
+
+UTexture* Tpl(UObject* Outer, const char* Name, INT Width, INT Height) {
+  return MakeTplTexture(Outer, FName(Name), RF_Public | RF_Standalone, Width, Height, GX_TF_RGB5A3,
+                        FColor(200, 100, 50, 255));
+}
+
+// An emitter that spawns and draws: a texture, a pool of Max, rate spawning.
+template <class T>
+T* Emitter(UObject* Package, const char* Name, UTexture* Texture, INT Max) {
+  T* E = MakeIn<T>(Package, Name);
+  E->Texture = (UMaterial*)Texture;
+  E->MaxParticles = Max;
+  E->ParticlesPerSecond = E->InitialParticlesPerSecond = 20.f;
+  E->LifetimeRange = FRange(1.f, 2.f);
+  E->StartSizeRange.X = FRange(5.f, 10.f);
+  E->StartVelocityRange.X = FRange(-50.f, 50.f);
+  E->Opacity = 1.f;
+  E->EmitterFlags |= UParticleEmitter::bRespawnDeadParticles;
+  E->AddLocationFromOtherEmitter = E->AddVelocityFromOtherEmitter = E->SpawnFromOtherEmitter = -1;
+  return E;
+}
+
+// Sparks, a beam and a sprite emitter with a warm-up; with bPastBounds their
+// segment, point and plane counts and the warm-up's steps pass their bounds.
+void EmitterPackage(UObject* Package, bool bPastBounds) {
+  UTexture* Texture = Tpl(Package, "Spark", 8, 8);
+  USparkEmitter* Sparks = Emitter<USparkEmitter>(Package, "Sparks", Texture, 16);
+  Sparks->LineSegmentsRange = bPastBounds ? FRange(3e9f, 3e9f) : FRange(3.f, 4.f);
+  Sparks->TimeBetweenSegmentsRange = FRange(0.05f, 0.1f);
+  UBeamEmitter* Beam = Emitter<UBeamEmitter>(Package, "Beam", Texture, 4);
+  Beam->BranchEmitter = -1;
+  Beam->DetermineEndPointBy = 1;
+  Beam->BeamDistanceRange = FRange(100.f, 200.f);
+  Beam->LowFrequencyPoints = bPastBounds ? 0x40000000 : 3;
+  Beam->HighFrequencyPoints = bPastBounds ? 0x40000000 : 10;
+  Beam->RowOfPlanes = bPastBounds ? 0x20000000 : 2;
+  UParticleEmitter* Warm = Emitter<UParticleEmitter>(Package, "Warm", Texture, 8);
+  Warm->WarmupTicksPerSecond = bPastBounds ? 1e30f : 10.f;
+  Warm->RelativeWarmupTime = bPastBounds ? 1e30f : 1.f;
+}
+
+// A page with a glyph on it (index 0), the font's reference to the cache
+// texture (index 1) and a glyph texture of its own (index 2); glyph 1 is
+// cached from its own texture, glyph 2 (marked as cached) names the page as
+// its own and glyph 3 the font's cache texture; glyph 4 lies on the page
+// after them.
+void PageGlyphFontPackage(UObject* Package) {
+  UFont* Font = MakeIn<UFont>(Package, "PageFont");
+  Font->Textures.AddItem(Tpl(Package, "Page", 16, 16));
+  Font->Textures.AddItem(Tpl(Package, "FontsCache", 32, 32));
+  Font->Textures.AddItem(Tpl(Package, "Own", 8, 8));
+  Font->Characters.AddZeroed(5);
+  const struct {
+    BYTE Texture, Source;
+    INT bCached;
+  } Glyphs[] = {{0, 0, 0}, {1, 2, 1}, {1, 0, 1}, {1, 1, 1}, {0, 0, 0}};
+  for (INT i = 0; i < 5; i++) {
+    FFontCharacter& C = Font->Characters(i);
+    C.GlyphU = 4 * (i % 2);
+    C.GlyphWidth = C.GlyphHeight = 8;
+    C.TextureIndex = Glyphs[i].Texture;
+    C.SourceTextureIndex = Glyphs[i].Source;
+    C.bUsesCache = Glyphs[i].bCached;
+    C.Font = Font;
+  }
+}
+
+}  // namespace
+
+void SceneEngineSeeds(FTestMemoryFileManager& Disc) {
+  SavedSeed(Disc, "emitters", [](UObject* P) { EmitterPackage(P, false); }, "EmitterFuzz");
+  SavedSeed(Disc, "emitters-past-bounds", [](UObject* P) { EmitterPackage(P, true); }, "EmitterFuzz");
+  SavedSeed(Disc, "font-page-glyph-cached", PageGlyphFontPackage, "FontFuzz");
+}
+
+void SceneDiscSeeds(const fs::path& Disc) {
+  for (const char* Name : {"Maps/DiscTestMap.zulmap", "System/DiscTest.u"})
+    if (fs::exists(Disc / Name))
+      WriteSeed("EmitterFuzz", fs::path(Name).filename().string(), ReadSeedFile(Disc / Name));
+  for (const char* Name : {"System/t_zulfonts.u", "System/GUI.u", "System/zulBase.u"})
+    if (fs::exists(Disc / Name))
+      WriteSeed("FontFuzz", fs::path(Name).filename().string(), ReadSeedFile(Disc / Name));
+  const fs::path Figure = Disc / "KineticData/DiscFigure.ka";
+  if (!fs::exists(Figure))
+    return;
+  const std::string Asset = ReadSeedFile(Figure);
+  WriteSeed("KineticAssetFuzz", "DiscFigure.ka", Asset);
+  // What the dynamics would abort on, each refused by the reader.
+  const struct {
+    const char* Name;
+    const char* From;
+    const char* To;
+  } Damages[] = {
+      {"inertia-not-positive-definite", "inertia 0.0406667 0.0406667 0.0333333 0 0 0",
+       "inertia 0.0406667 0.0406667 0.0333333 0 1 0"},
+      {"transform-no-rotation", "part arml 0 arml\n",
+       "part arml 0 arml\n  transform 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1\n"},
+      {"joint-of-one-part", "joint spine skeletal pelvis spine", "joint spine skeletal pelvis pelvis"},
+  };
+  for (const auto& D : Damages) {
+    std::string Damaged = Asset;
+    const size_t At = Damaged.find(D.From);
+    if (At == std::string::npos)
+      continue;
+    Damaged.replace(At, std::string(D.From).size(), D.To);
+    WriteSeed("KineticAssetFuzz", D.Name, Damaged);
+  }
+}
