@@ -13,6 +13,7 @@
 #include "Core/Script/ScriptTokens.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Canvas/Canvas.h"
+#include "Engine/Physics/SVehicleParts.h"
 #include "Engine/World/DecorationList.h"
 #include "Tools/ScriptKit/ScriptAssembler.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
@@ -41,6 +42,7 @@ constexpr INT NativeSetLocation = 267;
 constexpr INT NativeTrace = 277;
 constexpr INT NativeAllActors = 304;
 constexpr INT NativeLoopAnim = 260;
+constexpr INT NativeMultiplyFloatFloat = 171;
 
 FScriptObject Handle(UObject* Object) { return FScriptObject(UObject::GetObjectHandle(Object)); }
 
@@ -227,7 +229,11 @@ std::vector<BYTE> DiscGameLogin(UFunction* Function) {
   // quads (which face -Y) seen from their front. The menu map's player stands
   // at the game's place (the origin) looking at the doorway 12 degrees down, so
   // that the HUD's white text line lies over the wall, not the pale ceiling.
+  // The physics map's player stands back in the first room, at its middle,
+  // looking down the room to the doorway so that the whole floor ahead of it,
+  // where the map's bodies, joints and vehicles are, is in view.
   const bool bTestMap = appStricmp(Class->GetName(), "DiscTestMapGame") == 0;
+  const bool bKineticMap = appStricmp(Class->GetName(), "DiscKineticGame") == 0;
   UClass* PlayerClass = (UClass*)UObject::StaticFindObject(UClass::StaticClass(), Class->GetOuter(), "DiscPlayer");
   if (!PlayerClass) {
     fprintf(stderr, "DiscTest: no class DiscPlayer\n");
@@ -238,6 +244,8 @@ std::vector<BYTE> DiscGameLogin(UFunction* Function) {
   A.Nothing().Nothing();
   if (bTestMap)
     A.VectorConst(-440.f, -400.f, -110.f).RotationConst(0, 4150, 0);
+  else if (bKineticMap)
+    A.VectorConst(-420.f, 0.f, -40.f).RotationConst(-2730, 0, 0);
   else
     A.VectorConst(0.f, 0.f, 0.f).RotationConst(-2200, 0, 0);
   A.EndParms();
@@ -1012,6 +1020,65 @@ std::vector<BYTE> DiscImpactCrateKVelDropBelow(UFunction* Function) {
   return A.MemoryForm();
 }
 
+// event Tick(float DeltaTime), of the physics map's watched actors: every
+// 30th tick, starting with the first,
+//   Warn("<Class> " $ string(Tag) $ ": " $ string(<Shown>));
+// Shown is a hinge's MeasuredAngle, else the actor's Location.
+std::vector<BYTE> DiscWatchedTick(UFunction* Function) {
+  UClass* Class = Function->GetOwnerClass();
+  UProperty* Ticks = Property(Class, "Ticks");
+  UProperty* Tag = Property(Class, "Tag");
+  UProperty* Shown = FindField<UProperty>(Class, "MeasuredAngle");
+  const BYTE Code = Shown ? CST_FloatToString : CST_VectorToString;
+  if (!Shown)
+    Shown = Property(Class, "Location");
+  FScriptAssembler A;
+  A.JumpIfNot("Counted").NativeCall(NativeEqualEqualIntInt).InstanceVariable(Handle(Ticks)).IntZero().EndParms();
+  const std::string Text = std::string(Class->GetName()) + " ";
+  AssembleWarn(A, {Text.c_str(), SaidAsString(CST_NameToString, Tag), ": ", SaidAsString(Code, Shown)});
+  A.Let().InstanceVariable(Handle(Ticks)).IntConst(30);
+  A.Label("Counted");
+  A.NativeCall(NativeAddEqualIntInt).InstanceVariable(Handle(Ticks)).IntConst(-1).EndParms();
+  A.Return().Nothing();
+  return A.MemoryForm();
+}
+
+// event UpdateVehicle(float DeltaTime), of DiscSimpleCar: the first two
+// wheels of WheelList steer, every wheel drives:
+//   WheelList[i].WheelDriveForce = Throttle * DriveForce;
+//   WheelList[i].SpinRate = Throttle * WheelSpin;
+//   WheelList[i].SteerDegrees = Steering * SteerAngle;  (i < 2)
+std::vector<BYTE> DiscSimpleCarUpdateVehicle(UFunction* Function) {
+  UClass* Class = Function->GetOwnerClass();
+  UProperty* Wheels = Property(Class, "WheelList");
+  UProperty* Throttle = Property(Class, "Throttle");
+  UProperty* Steering = Property(Class, "Steering");
+  UProperty* DriveForce = Property(Class, "DriveForce");
+  UProperty* WheelSpin = Property(Class, "WheelSpin");
+  UProperty* SteerAngle = Property(Class, "SteerAngle");
+  UClass* Wheel = USVehicleWheel::StaticClass();
+  DeclareNativeClassChainProperties(Wheel);
+  UProperty* Drive = Property(Wheel, "WheelDriveForce");
+  UProperty* Spin = Property(Wheel, "SpinRate");
+  UProperty* Steer = Property(Wheel, "SteerDegrees");
+  FScriptAssembler A;
+  INT Made = 0;
+  auto Set = [&](INT i, UProperty* Member, UProperty* Input, UProperty* Scale) {
+    const std::string End = "Wheel" + std::to_string(Made++);
+    A.Let().Context().DynArrayElement().IntConst(i).InstanceVariable(Handle(Wheels));
+    A.ContextSkip(End.c_str(), 0).InstanceVariable(Handle(Member)).Label(End.c_str());
+    A.NativeCall(NativeMultiplyFloatFloat).InstanceVariable(Handle(Input)).InstanceVariable(Handle(Scale)).EndParms();
+  };
+  for (INT i = 0; i < 4; i++) {
+    Set(i, Drive, Throttle, DriveForce);
+    Set(i, Spin, Throttle, WheelSpin);
+    if (i < 2)
+      Set(i, Steer, Steering, SteerAngle);
+  }
+  A.Return().Nothing();
+  return A.MemoryForm();
+}
+
 }  // namespace
 
 void AddDiscTestBodies(FScriptPackageComposer& Composer) {
@@ -1019,10 +1086,13 @@ void AddDiscTestBodies(FScriptPackageComposer& Composer) {
   Composer.AddBody("DiscImpactCrateKVelDropBelow", DiscImpactCrateKVelDropBelow);
   Composer.AddBody("DiscTravellerTick", DiscTravellerTick);
   Composer.AddBody("DiscDrivenCarTick", DiscDrivenCarTick);
+  Composer.AddBody("DiscWatchedTick", DiscWatchedTick);
+  Composer.AddBody("DiscSimpleCarUpdateVehicle", DiscSimpleCarUpdateVehicle);
   Composer.AddBody("DiscGameTick", DiscGameTick);
   Composer.AddBody("DiscCheckpointedTick", DiscCheckpointedTick);
   Composer.AddBody("DiscGameLogin", DiscGameLogin);
   Composer.AddBody("DiscTestMapGameLogin", DiscGameLogin);
+  Composer.AddBody("DiscKineticGameLogin", DiscGameLogin);
   Composer.AddBody("DiscTestHUDPostRender", DiscTestHUDPostRender);
   Composer.AddBody("DiscSoundMakerTick", DiscSoundMakerTick);
   Composer.AddBody("DiscTracerTick", DiscTracerTick);

@@ -265,6 +265,11 @@ bool AddOutdoorDressing(UPackage* Map, FString* Error) {
   // No light reaches the meshes: a white ambient light shows their colours
   // (the renderer halves it).
   Zone->AmbientLightBrightness = 255;
+  // A wind across the view: the grass leans right, most at the top of each
+  // blade, swaying back upright and over again every two seconds.
+  Zone->WindDirection = 10.f;
+  Zone->WindIntensity = 40.f;
+  Zone->WindPeriod1 = 2.f;
 
   // Three rocks scattered by a volume over the flat grass right of the hole.
   ADecorationList* List = PlaceOutdoor<ADecorationList>(Map, Level, "DecorationList0", FVector(1150.f, 250.f, -200.f));

@@ -19,6 +19,7 @@
 #include "Engine/Render/Polys.h"
 #include "Engine/Render/Projector.h"
 #include "Engine/Physics/KineticClasses.h"
+#include "Engine/Physics/SVehicle.h"
 #include "Engine/Physics/SVehicleParts.h"
 #include "Engine/Render/Texture.h"
 #include "Engine/World/StaticMesh.h"
@@ -865,6 +866,252 @@ bool AddDrivenCar(UPackage* Map, UClass* CarClass, UClass* WheelClass, FString* 
   return true;
 }
 
+// Puts a new actor of Class named Name into Map's level at Location; null
+// when it cannot be made.
+template <class T>
+T* PlaceInLevel(UPackage* Map, UClass* Class, const char* Name, const FVector& Location) {
+  ULevel* Level = Cast<ULevel>(UObject::StaticFindObject(ULevel::StaticClass(), Map, "MyLevel", 1));
+  T* Actor = Level ? Cast<T>(UObject::StaticConstructObject(Class, Map, FName(Name), MapObjectFlags)) : nullptr;
+  if (!Actor)
+    return nullptr;
+  Actor->Location = Location;
+  Actor->LevelInfo = Level->GetLevelInfo();
+  Actor->XLevel = Level;
+  Level->Actors.AddItem(Actor);
+  return Actor;
+}
+
+// A rigid body of Map: an actor of Class with the crate mesh of DiscWorld
+// (imported) drawn at Scale, awake, in mode 13, meeting the world and other
+// bodies, tagged Tag; its parameters named Params.
+AActor* PlaceBody(UPackage* Map, UClass* Class, const char* Name, const char* Params, const char* Tag,
+                  const FVector& Location, const FVector& Scale) {
+  UStaticMesh* Mesh = WorldStandIn("Crate");
+  AActor* Body = PlaceInLevel<AActor>(Map, Class, Name, Location);
+  UKineticParams* P = (UKineticParams*)UObject::StaticConstructObject(UKineticParams::StaticClass(), Map,
+                                                                       FName(Params), MapObjectFlags);
+  if (!Mesh || !Body || !P)
+    return nullptr;
+  P->StartFlags |= UKineticParams::bKStartAwake;
+  Body->DrawType = 8;  // a static mesh
+  Body->StaticMesh = Mesh;
+  Body->DrawScale = 1.f;
+  Body->DrawScale3D = Scale;
+  Body->PhysicsMode = PHYS_Kinetic;
+  Body->RigidBodyParams = P;
+  Body->Tag = FName(Tag);
+  Body->ActorFlags2 |= AActor::bCollidesWithActors;
+  Body->ActorFlags3 |= AActor::bRigidBodyContacts;
+  return Body;
+}
+
+// A joint of Map of Class at Location, its frame turned by Rotation (the
+// primary axis is the turned X axis), joining First to Second (none: the
+// world), the two not colliding with each other; its frames come from where
+// it stands when it is first made.
+AKConstraint* PlaceJoint(UPackage* Map, UClass* Class, const char* Name, const FVector& Location,
+                         const FRotator& Rotation, AActor* First, AActor* Second) {
+  AKConstraint* Joint = PlaceInLevel<AKConstraint>(Map, Class, Name, Location);
+  if (!Joint)
+    return nullptr;
+  Joint->Rotation = Rotation;
+  Joint->JoinedActor1 = First;
+  Joint->JoinedActor2 = Second;
+  Joint->ConstraintFlags |= AKConstraint::bNoJoinedCollision;
+  Joint->FrameFlags |= AKConstraint::bRecomputeFrames;
+  Joint->PhysicsMode = PHYS_Kinetic;
+  Joint->ActorFlags |= AActor::bHidden;
+  Joint->ActorFlags2 &= ~(AActor::bCollidesWithActors | AActor::bCollidesWithWorld | AActor::bBlocksActors |
+                          AActor::bBlocksPlayers);
+  return Joint;
+}
+
+// The physics map's joints, in view of the player's start:
+// - a sign (a small crate, tagged "Sign", its centre 40 units from the
+//   hinge) on a free hinge along X high on the left, starting level and
+//   swinging down and to and fro across the view; DiscHinge0 logs its angle.
+//   (A body's collision box takes only a uniform draw scale, so the sign is
+//   a block, not a plate.)
+// - a chain of three small crates (tagged "ChainLink", the last
+//   "ChainEnd") hanging from a ball-and-socket joint high on the right and
+//   joined to each other by two more, starting level; a cone limit of 22.5
+//   degrees about the first link's start direction holds that link up as
+//   the others swing down.
+bool AddJoints(UPackage* Map, UClass* BodyClass, UClass* HingeClass, FString* Error) {
+  const FVector Hinge(300.f, -420.f, 120.f);
+  AActor* Sign = PlaceBody(Map, BodyClass, "DiscWatchedBody0", "KineticParams3", "Sign",
+                           Hinge + FVector(0.f, 40.f, 0.f), FVector(0.6f, 0.6f, 0.6f));
+  AKHinge* Joint = Sign ? Cast<AKHinge>(PlaceJoint(Map, HingeClass, "DiscHinge0", Hinge, FRotator(0, 0, 0), Sign, nullptr))
+                        : nullptr;
+  if (!Joint) {
+    *Error = FString::Printf("map %s: cannot hang its sign", Map->GetName());
+    return false;
+  }
+  Joint->Tag = FName("Sign");
+  Joint->HingeMode = AKHinge::HINGE_Free;
+
+  const FVector Anchor(300.f, 430.f, 150.f);
+  AActor* Links[3] = {};
+  for (INT i = 0; i < 3; i++) {
+    Links[i] = PlaceBody(Map, BodyClass, *FString::Printf("DiscWatchedBody%d", 1 + i),
+                         *FString::Printf("KineticParams%d", 4 + i), i == 2 ? "ChainEnd" : "ChainLink",
+                         Anchor - FVector(0.f, 32.f * (i + 1), 0.f), FVector(0.4f, 0.4f, 0.4f));
+    AKConstraint* BS = Links[i] ? PlaceJoint(Map, AKBSJoint::StaticClass(), *FString::Printf("KBSJoint%d", i),
+                                             Anchor - FVector(0.f, 32.f * i, 0.f), FRotator(0, 0, 0), Links[i],
+                                             i == 0 ? nullptr : Links[i - 1])
+                                : nullptr;
+    if (!BS) {
+      *Error = FString::Printf("map %s: cannot hang its chain", Map->GetName());
+      return false;
+    }
+  }
+  // The cone's axis (its primary axis, the turned X) lies along the first
+  // link's start direction, -Y.
+  AKConeLimit* Cone = Cast<AKConeLimit>(
+      PlaceJoint(Map, AKConeLimit::StaticClass(), "KConeLimit0", Anchor, FRotator(0, -16384, 0), Links[0], nullptr));
+  if (!Cone) {
+    *Error = FString::Printf("map %s: cannot limit its chain", Map->GetName());
+    return false;
+  }
+  Cone->HalfAngle = 4096.f;
+  Cone->ConeStiffness = 1000.f;
+  Cone->ConeDamping = 10.f;
+  return true;
+}
+
+// The physics map's hovering block (tagged "Hover"): a crate on the right,
+// starting just above the floor, lifted and held some 80 units off it by
+// four repulsors at its corners, each
+// hard-attached to it (so it carries them) and casting its ray 150 units
+// straight down.
+bool AddHoverBlock(UPackage* Map, UClass* BodyClass, UClass* RepulsorClass, FString* Error) {
+  const FVector Centre(120.f, 180.f, -210.f);
+  AActor* Block = PlaceBody(Map, BodyClass, "DiscWatchedBody4", "KineticParams7", "Hover", Centre,
+                            FVector(1.f, 1.f, 1.f));
+  UKineticParams* Params = Block ? Cast<UKineticParams>(Block->RigidBodyParams) : nullptr;
+  if (!Params) {
+    *Error = FString::Printf("map %s: cannot make its hovering block", Map->GetName());
+    return false;
+  }
+  Params->KLinearDamping = 0.5f;
+  Params->KAngularDamping = 0.5f;
+  const FVector Corners[4] = {FVector(28.f, 28.f, 0.f), FVector(28.f, -28.f, 0.f), FVector(-28.f, 28.f, 0.f),
+                              FVector(-28.f, -28.f, 0.f)};
+  for (INT i = 0; i < 4; i++) {
+    AKRepulsor* R = PlaceInLevel<AKRepulsor>(Map, RepulsorClass, *FString::Printf("DiscRepulsor%d", i),
+                                             Centre + Corners[i]);
+    if (!R) {
+      *Error = FString::Printf("map %s: cannot make its repulsors", Map->GetName());
+      return false;
+    }
+    R->Tag = FName("Hover");
+    R->RepelFlags |= AKRepulsor::bRepelActive;
+    R->RepelDir = FVector(0.f, 0.f, -1.f);
+    R->RepelRange = 150.f;
+    R->RepelSoftness = 0.02f;
+    R->RepelDepthScale = 0.1f;
+    R->RepelDepthOffset = 0.f;
+    // Hard-attached at play start (as an authority, so that it keeps its
+    // place on the block), it goes where the block's body goes.
+    R->StartBaseTag = Block->GetFName();
+    R->ActorFlags2 |= AActor::bRigidAttach;
+    R->LocalNetRole = 4;
+    R->ActorFlags |= AActor::bHidden;
+    R->ActorFlags2 &= ~(AActor::bCollidesWithActors | AActor::bCollidesWithWorld | AActor::bBlocksActors |
+                        AActor::bBlocksPlayers);
+    R->ActorFlags3 &= ~(AActor::bStopsLineTraces | AActor::bStopsBoxTraces);
+    Params->RepulsorList.AddItem(R);
+  }
+  return true;
+}
+
+// A simple vehicle of Map: a DiscSimpleCar on the mesh "DiscCharacter.Car"
+// (imported) in mode 13 with a DiscSimpleCarWheel on each of the mesh's
+// four wheel bones (the front two first, as the car steers them), dropped a
+// little onto its wheels.
+ASVehicle* PlaceSimpleCar(UPackage* Map, UClass* CarClass, UClass* WheelClass, INT Index, const char* Tag,
+                          const FVector& Location, INT Yaw) {
+  UMesh* Mesh = CharacterStandIn("Car");
+  ASVehicle* Car = PlaceInLevel<ASVehicle>(Map, CarClass, *FString::Printf("%s%d", CarClass->GetName(), Index), Location);
+  UKineticParams* Params = (UKineticParams*)UObject::StaticConstructObject(
+      UKineticParams::StaticClass(), Map, FName(*FString::Printf("KineticParamsCar%d", Index)), MapObjectFlags);
+  if (!Mesh || !Car || !Params)
+    return nullptr;
+  Params->KMass = 1.f;
+  Params->StartFlags |= UKineticParams::bKStartAwake;
+  // No faster than a walk, so that it stays in view.
+  Params->KSpeedLimit = 150.f;
+  Car->Rotation = FRotator(0, Yaw, 0);
+  Car->Tag = FName(Tag);
+  Car->DrawScale = 1.f;
+  Car->DrawScale3D = FVector(1.f, 1.f, 1.f);
+  Car->DrawType = 2;  // a mesh
+  Car->Mesh = Mesh;
+  Car->PhysicsMode = PHYS_Kinetic;
+  Car->RigidBodyParams = Params;
+  Car->ActorFlags2 |= AActor::bCollidesWithActors | AActor::bCollidesWithWorld;
+  Car->ActorFlags3 |= AActor::bRigidBodyContacts;
+  for (const char* Bone : {"WheelFL", "WheelFR", "WheelRL", "WheelRR"}) {
+    auto* Wheel = (USVehicleWheel*)UObject::StaticConstructObject(
+        WheelClass, Map, FName(*FString::Printf("%s%d", WheelClass->GetName(), 4 * Index + Car->WheelList.Num())),
+        MapObjectFlags);
+    if (!Wheel)
+      return nullptr;
+    Wheel->WheelBone = FName(Bone);
+    Car->WheelList.AddItem(Wheel);
+  }
+  return Car;
+}
+
+// The physics map's simple vehicles on the near floor:
+// - DiscSimpleCar0 (tagged "Circling") on the left, its throttle held open
+//   and its wheels turned fully right, drives round in a circle;
+// - DiscSimpleCar1 (tagged "Route") on the right, driven by
+//   DiscRouteDriver0 between two path nodes along the right wall: forward
+//   to the far one, back to the near one.
+bool AddSimpleCars(UPackage* Map, UClass* CarClass, UClass* WheelClass, UClass* DriverClass, FString* Error) {
+  ASVehicle* Circling = PlaceSimpleCar(Map, CarClass, WheelClass, 0, "Circling", FVector(200.f, -420.f, -215.f), 0);
+  ASVehicle* Route = PlaceSimpleCar(Map, CarClass, WheelClass, 1, "Route", FVector(130.f, 340.f, -215.f), 0);
+  AAIController* Driver = PlaceInLevel<AAIController>(Map, DriverClass, "DiscRouteDriver0", Route ? Route->Location : FVector(0, 0, 0));
+  APathNode* Ends[2] = {PlaceInLevel<APathNode>(Map, APathNode::StaticClass(), "RoutePoint0", FVector(130.f, 340.f, -214.f)),
+                        PlaceInLevel<APathNode>(Map, APathNode::StaticClass(), "RoutePoint1", FVector(420.f, 340.f, -214.f))};
+  UObjectProperty* Fields[2] = {Cast<UObjectProperty>(FindField<UProperty>(DriverClass, "RouteA")),
+                                Cast<UObjectProperty>(FindField<UProperty>(DriverClass, "RouteB"))};
+  if (!Circling || !Route || !Driver || !Ends[0] || !Ends[1] || !Fields[0] || !Fields[1]) {
+    *Error = FString::Printf("map %s: cannot make its simple vehicles", Map->GetName());
+    return false;
+  }
+  // Full right: it circles toward the middle of the room and back.
+  Circling->Throttle = 1.f;
+  Circling->Steering = -1.f;
+  for (INT i = 0; i < 2; i++) {
+    Ends[i]->ActorFlags |= AActor::bNotMovable;
+    Ends[i]->CollisionRadius = 40.f;
+    Ends[i]->CollisionHeight = 40.f;
+    // The far point first: the car starts on the near one.
+    *reinterpret_cast<UObject**>(reinterpret_cast<BYTE*>(Driver) + Fields[i]->Offset) = Ends[1 - i];
+  }
+  Driver->Pawn = Route;
+  Route->Controller = Driver;
+  return true;
+}
+
+// Lights the physics map as the test map is lit: its lamp (AddLamp), and a
+// grey ambient light in the rooms' zone (halved by the renderer). The lamp
+// alone leaves black what takes its light's strength from the colour of the
+// floor under it (a pawn standing on the model, whose line checks report no
+// colour), such as the wheeled craft; the ambient light shows it.
+bool LightPhysicsMap(UPackage* Map, FString* Error) {
+  ALevelInfo* Info = Cast<ALevelInfo>(UObject::StaticFindObject(ALevelInfo::StaticClass(), Map, "LevelInfo0", 1));
+  if (!Info || !AddLamp(Map, Error)) {
+    if (!Info)
+      *Error = FString::Printf("map %s: has no level info to light", Map->GetName());
+    return false;
+  }
+  Info->AmbientLightBrightness = 128;
+  return true;
+}
+
 // The physics map's figure: DiscTest.DiscFigure0 with the character
 // package's ten-bone figure, in the ragdoll mode with skeletal parameters
 // naming the asset "DiscFigure", awake, in rigid-body contact with the world
@@ -1106,7 +1353,8 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
         "DiscZulCar", "DiscMind", "DiscSoldier", "DiscProjector", "DiscTank", "DiscBeacon", "DiscSpeaker", "DiscNavigator", "DiscSequence", "DiscMarksman", "DiscImpactHandler",
         "DiscRifleman", "DiscRifle", "DiscRifleFire", "DiscTrooper", "DiscSmoke", "DiscSmokePuffs",
         "DiscOutdoorTracer", "DiscDecoCounter", "DiscDrivenCar", "DiscDrivenCarWheel",
-        "DiscFigure"})
+        "DiscFigure", "DiscWatchedBody", "DiscHinge", "DiscHangingFigure", "DiscSimpleCar", "DiscSimpleCarWheel",
+        "DiscRouteDriver", "DiscRepulsor"})
     if (!DiscClass(Name)) {
       if (!Script || Error->Len() == 0)
         *Error = FString::Printf("test map: class DiscTest.%s was not composed", Name);
@@ -1148,6 +1396,12 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UClass* DrivenCar = DiscClass("DiscDrivenCar");
   UClass* DrivenCarWheel = DiscClass("DiscDrivenCarWheel");
   UClass* Figure = DiscClass("DiscFigure");
+  UClass* WatchedBody = DiscClass("DiscWatchedBody");
+  UClass* Hinge = DiscClass("DiscHinge");
+  UClass* SimpleCar = DiscClass("DiscSimpleCar");
+  UClass* SimpleCarWheel = DiscClass("DiscSimpleCarWheel");
+  UClass* RouteDriver = DiscClass("DiscRouteDriver");
+  UClass* Repulsor = DiscClass("DiscRepulsor");
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
@@ -1170,6 +1424,12 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   DeclareNativeClassChainProperties(AzulWheeledCraft::StaticClass());
   DeclareNativeClassChainProperties(USVehicleWheel::StaticClass());
   DeclareNativeClassChainProperties(UKineticParamsSkel::StaticClass());
+  DeclareNativeClassChainProperties(AKHinge::StaticClass());
+  DeclareNativeClassChainProperties(AKBSJoint::StaticClass());
+  DeclareNativeClassChainProperties(AKConeLimit::StaticClass());
+  DeclareNativeClassChainProperties(AKRepulsor::StaticClass());
+  DeclareNativeClassChainProperties(ASVehicle::StaticClass());
+  DeclareNativeClassChainProperties(AAIController::StaticClass());
   DeclareNativeClassChainProperties(AEmitter::StaticClass());
   DeclareNativeClassChainProperties(USparkEmitter::StaticClass());
   DeclareNativeClassChainProperties(UTrailEmitter::StaticClass());
@@ -1189,7 +1449,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
        true},
       {"Entry", {"", {}, false, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true, true}, false},
-      {"DiscKineticMap", {"DiscTest.DiscKineticGame", {Crate, ImpactCrate, DrivenCar, Figure}, true, false}, false},
+      {"DiscKineticMap", {"DiscTest.DiscKineticGame", {Crate, ImpactCrate, DrivenCar, Figure, ALight::StaticClass()}, true, false}, false},
       {"DiscOutdoorMap", {"DiscTest.DiscGame", {OutdoorTracer, DecoCounter}, true, false, true}, false},
   };
   for (const FMap& M : Maps) {
@@ -1211,7 +1471,9 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
     if (M.Name == "DiscKineticMap" &&
         (!AddRigidBodies(Map, Crate, ImpactCrate, Error) || !AddDrivenCar(Map, DrivenCar, DrivenCarWheel, Error)))
       return false;
-    if (M.Name == "DiscKineticMap" && !AddFigure(Map, Figure, Error))
+    if (M.Name == "DiscKineticMap" &&
+        (!AddFigure(Map, Figure, Error) || !LightPhysicsMap(Map, Error) || !AddJoints(Map, WatchedBody, Hinge, Error) ||
+         !AddHoverBlock(Map, WatchedBody, Repulsor, Error) || !AddSimpleCars(Map, SimpleCar, SimpleCarWheel, RouteDriver, Error)))
       return false;
     const std::string Filename = &M == Maps ? Path.filename().string() : M.Name + ".zulmap";
     if (!SaveMap(Map, Folder, Filename, Error))
