@@ -107,7 +107,9 @@ void KInitActorKinetic(AActor* Actor) {
   else
     Actor->ActorFlags3 &= ~AActor::bBlocksRigidBodies;
   if (Actor->PhysicsMode == PHYS_KineticRagDoll) {
-    // The ragdoll set-up takes the skeletal mesh's instance; it lands later.
+    // The ragdoll is made now, so that a constraint set up next can join
+    // one of its bones.
+    KInitSkeletonKinetic(KSkeletalInstance(Actor));
     return;
   }
   if (Actor->IsA(AKConstraint::StaticClass())) {

@@ -73,6 +73,31 @@ public:
     Constraints.push_back(C);
     return C;
   }
+  // "Chain": three balls named as the test chain's bones, each joined to
+  // the one before.
+  void ReadChainAsset() {
+    const char* const Chain = "asset Chain\ngeometry ball sphere 0.1\npart b0 0 ball\npart b1 0 ball\n"
+                              "part b2 0 ball\njoint b1 ball b0 b1\njoint b2 ball b1 b2\nend\n";
+    FMeAssetDBXMLInput* Input = MeAssetDBXMLInputCreate(KGData->AssetDB, nullptr);
+    ASSERT_TRUE(MeAssetDBXMLInputReadText(Input, Chain, std::strlen(Chain))) << MeAssetDBXMLInputGetError(Input);
+    MeAssetDBXMLInputDestroy(Input);
+    MeFAssetDescribeGeometries(*MeAssetDBGetAsset(KGData->AssetDB, 0), KGData->GeomManager);
+  }
+  // An actor drawn with the three-bone test chain standing 100 units up,
+  // its parameters naming "Chain", in Mode; no ragdoll made yet.
+  AActor* ChainFigure(BYTE Mode) {
+    AActor* Figure = Place(AActor::StaticClass(), nullptr, FVector(0.f, 0.f, 100.f), 20.f, 40.f);
+    Figure->Mesh = MakeTestChainMesh(3);
+    Figure->DrawType = 2;
+    Figure->DrawScale = 1.f;
+    Figure->DrawScale3D = FVector(1.f, 1.f, 1.f);
+    Figure->PhysicsMode = Mode;
+    auto* Skel = (UKineticParamsSkel*)Make(UKineticParamsSkel::StaticClass());
+    Skel->KSkeletonAsset = FString("Chain");
+    Skel->KSpeedLimit = 10000.f;
+    Figure->RigidBodyParams = Skel;
+    return Figure;
+  }
   static std::vector<float> Args(const char* Name, size_t Index = 0) {
     const std::vector<FFakeKineticCall> Calls = FFakeKinetic::Get().CallsNamed(Name);
     return Index < Calls.size() ? Calls[Index].Args : std::vector<float>{};
@@ -312,23 +337,9 @@ TEST_F(KineticConstraintTest, ACarKeepsItsFrontWheelJoints) {
 // nearest the joint; a ragdoll's frames are computed anew from the joint's
 // placement in that body's frame, without bRecomputeFrames.
 TEST_F(KineticConstraintTest, AConstraintOnARagdollJoinsItsBonesBody) {
-  const char* const Chain = "asset Chain\ngeometry ball sphere 0.1\npart b0 0 ball\npart b1 0 ball\n"
-                            "part b2 0 ball\njoint b1 ball b0 b1\njoint b2 ball b1 b2\nend\n";
-  FMeAssetDBXMLInput* Input = MeAssetDBXMLInputCreate(KGData->AssetDB, nullptr);
-  ASSERT_TRUE(MeAssetDBXMLInputReadText(Input, Chain, std::strlen(Chain))) << MeAssetDBXMLInputGetError(Input);
-  MeAssetDBXMLInputDestroy(Input);
-  MeFAssetDescribeGeometries(*MeAssetDBGetAsset(KGData->AssetDB, 0), KGData->GeomManager);
-  AActor* Figure = Place(AActor::StaticClass(), nullptr, FVector(0.f, 0.f, 100.f), 20.f, 40.f);
-  Figure->Mesh = MakeTestChainMesh(3);
-  Figure->DrawType = 2;
-  Figure->DrawScale = 1.f;
-  Figure->DrawScale3D = FVector(1.f, 1.f, 1.f);
-  Figure->PhysicsMode = PHYS_KineticRagDoll;
-  auto* Skel = (UKineticParamsSkel*)Make(UKineticParamsSkel::StaticClass());
-  Skel->KSkeletonAsset = FString("Chain");
-  Skel->KSpeedLimit = 10000.f;
-  Figure->RigidBodyParams = Skel;
-  USkeletalMeshInstance* Inst = Cast<USkeletalMeshInstance>(Figure->Mesh->MeshGetInstance(Figure));
+  ReadChainAsset();
+  AActor* Figure = ChainFigure(PHYS_KineticRagDoll);
+  USkeletalMeshInstance* Inst = KSkeletalInstance(Figure);
   ASSERT_NE(Inst, nullptr);
   KInitSkeletonKinetic(Inst);
   ASSERT_TRUE(Inst->KRagdoll.bLive);
@@ -362,6 +373,39 @@ TEST_F(KineticConstraintTest, AConstraintOnARagdollJoinsItsBonesBody) {
     KTermConstraintKinetic(Joint);
   }
   KTermSkeletonKinetic(Inst);
+}
+
+// In the level's own order (the ragdoll's actor set up as it is loaded or
+// spawned, or switched into the ragdoll mode, then a constraint naming one
+// of its bones) the ragdoll is made at once, so the joint takes the named
+// bone's body and still holds it after a tick.
+TEST_F(KineticConstraintTest, ARagdollSetUpBeforeItsConstraintGivesTheJointItsBone) {
+  ReadChainAsset();
+  struct FCase {
+    const char* What;
+    bool bSwitched;  // set up by setPhysics rather than at load or spawn
+  };
+  const FCase Cases[] = {{"loaded in the ragdoll mode", false}, {"switched into it", true}};
+  AActor* Anchor = Body(FVector(0, 0, 0));
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    AActor* Figure = ChainFigure(C.bSwitched ? PHYS_None : PHYS_KineticRagDoll);
+    USkeletalMeshInstance* Inst = KSkeletalInstance(Figure);
+    ASSERT_NE(Inst, nullptr);
+    if (C.bSwitched)
+      Figure->setPhysics(PHYS_KineticRagDoll, nullptr, FVector(0.f, 0.f, 1.f));
+    else
+      KInitActorKinetic(Figure);
+    ASSERT_TRUE(Inst->KRagdoll.bLive);
+    AKBSJoint* Joint = Constraint<AKBSJoint>(Figure, Anchor, FVector(0.f, 0.f, 100.f));
+    Joint->JoinedBone1 = FName("B2");
+    KInitActorKinetic(Joint);
+    Level->Tick(LEVELTICK_All, 0.05f);
+    ASSERT_NE(Joint->JointHandle, nullptr);
+    EXPECT_EQ(KdtConstraintGetBody(Joint->JointHandle, 0), McdModelGetBody(Inst->KRagdoll.Bones.BoneModels(2)));
+    KTermConstraintKinetic(Joint);
+    KTermSkeletonKinetic(Inst);
+  }
 }
 
 // The steering motor's speed: full outside the deadband (at exactly -tol
