@@ -979,6 +979,41 @@ bool AddJoints(UPackage* Map, UClass* BodyClass, UClass* HingeClass, FString* Er
   return true;
 }
 
+// The physics map's hanging figure (tagged "Hanging"): a second ragdoll of
+// the character package's figure on the right, its feet 40 units above the
+// floor, leaning, and held by a ball-and-socket joint at its head bone to the
+// world, so that it swings from there, its feet off the floor.
+bool AddHangingFigure(UPackage* Map, UClass* FigureClass, FString* Error) {
+  const FVector Feet(450.f, 220.f, -216.f);
+  AActor* Figure = PlaceInLevel<AActor>(Map, FigureClass, "DiscHangingFigure0", Feet);
+  UMesh* Mesh = CharacterStandIn("Figure");
+  UKineticParamsSkel* Params = (UKineticParamsSkel*)UObject::StaticConstructObject(
+      UKineticParamsSkel::StaticClass(), Map, FName("KineticParamsSkel1"), MapObjectFlags);
+  if (!Figure || !Mesh || !Params) {
+    *Error = FString::Printf("map %s: cannot make its hanging figure", Map->GetName());
+    return false;
+  }
+  Params->KSkeletonAsset = FString("DiscFigure");
+  Params->StartFlags |= UKineticParams::bKStartAwake;
+  Figure->Tag = FName("Hanging");
+  Figure->Rotation = FRotator(0, 0, 5000);
+  Figure->Mesh = Mesh;
+  Figure->DrawType = 2;  // a mesh
+  Figure->DrawScale = 1.f;
+  Figure->DrawScale3D = FVector(1.f, 1.f, 1.f);
+  Figure->PhysicsMode = PHYS_KineticRagDoll;
+  Figure->RigidBodyParams = Params;
+  Figure->ActorFlags3 |= AActor::bRigidBodyContacts;
+  AKConstraint* Joint = PlaceJoint(Map, AKBSJoint::StaticClass(), "KBSJoint3", Feet + FVector(0.f, 0.f, 80.f),
+                                   FRotator(0, 0, 0), Figure, nullptr);
+  if (!Joint) {
+    *Error = FString::Printf("map %s: cannot hang its figure", Map->GetName());
+    return false;
+  }
+  Joint->JoinedBone1 = FName("head");
+  return true;
+}
+
 // The physics map's hovering block (tagged "Hover"): a crate on the right,
 // starting just above the floor, lifted and held some 80 units off it by
 // four repulsors at its corners, each
@@ -1402,6 +1437,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UClass* SimpleCarWheel = DiscClass("DiscSimpleCarWheel");
   UClass* RouteDriver = DiscClass("DiscRouteDriver");
   UClass* Repulsor = DiscClass("DiscRepulsor");
+  UClass* HangingFigure = DiscClass("DiscHangingFigure");
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
@@ -1473,7 +1509,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
       return false;
     if (M.Name == "DiscKineticMap" &&
         (!AddFigure(Map, Figure, Error) || !LightPhysicsMap(Map, Error) || !AddJoints(Map, WatchedBody, Hinge, Error) ||
-         !AddHoverBlock(Map, WatchedBody, Repulsor, Error) || !AddSimpleCars(Map, SimpleCar, SimpleCarWheel, RouteDriver, Error)))
+         !AddHangingFigure(Map, HangingFigure, Error) || !AddHoverBlock(Map, WatchedBody, Repulsor, Error) || !AddSimpleCars(Map, SimpleCar, SimpleCarWheel, RouteDriver, Error)))
       return false;
     const std::string Filename = &M == Maps ? Path.filename().string() : M.Name + ".zulmap";
     if (!SaveMap(Map, Folder, Filename, Error))
