@@ -1105,7 +1105,7 @@ ASVehicle* PlaceSimpleCar(UPackage* Map, UClass* CarClass, UClass* WheelClass, I
 //   DiscRouteDriver0 between two path nodes along the right wall: forward
 //   to the far one, back to the near one.
 bool AddSimpleCars(UPackage* Map, UClass* CarClass, UClass* WheelClass, UClass* DriverClass, FString* Error) {
-  ASVehicle* Circling = PlaceSimpleCar(Map, CarClass, WheelClass, 0, "Circling", FVector(100.f, -470.f, -215.f), 0);
+  ASVehicle* Circling = PlaceSimpleCar(Map, CarClass, WheelClass, 0, "Circling", FVector(80.f, -420.f, -215.f), 0);
   ASVehicle* Route = PlaceSimpleCar(Map, CarClass, WheelClass, 1, "Route", FVector(130.f, 340.f, -215.f), 0);
   AAIController* Driver = PlaceInLevel<AAIController>(Map, DriverClass, "DiscRouteDriver0", Route ? Route->Location : FVector(0, 0, 0));
   APathNode* Ends[2] = {PlaceInLevel<APathNode>(Map, APathNode::StaticClass(), "RoutePoint0", FVector(130.f, 340.f, -214.f)),
@@ -1119,6 +1119,13 @@ bool AddSimpleCars(UPackage* Map, UClass* CarClass, UClass* WheelClass, UClass* 
   // Full right: it circles toward the middle of the room and back.
   Circling->Throttle = 1.f;
   Circling->Steering = -1.f;
+  AAIController* Holder = PlaceInLevel<AAIController>(Map, AAIController::StaticClass(), "AIController0", Circling->Location);
+  if (!Holder) {
+    *Error = FString::Printf("map %s: cannot make its circling car's controller", Map->GetName());
+    return false;
+  }
+  Holder->Pawn = Circling;
+  Circling->Controller = Holder;
   for (INT i = 0; i < 2; i++) {
     Ends[i]->ActorFlags |= AActor::bNotMovable;
     Ends[i]->CollisionRadius = 40.f;
