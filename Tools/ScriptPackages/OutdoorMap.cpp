@@ -268,7 +268,7 @@ bool AddOutdoorDressing(UPackage* Map, FString* Error) {
   // A wind across the view: the grass leans right, most at the top of each
   // blade, swaying back upright and over again every two seconds.
   Zone->WindDirection = 10.f;
-  Zone->WindIntensity = 40.f;
+  Zone->WindIntensity = 12.f;
   Zone->WindPeriod1 = 2.f;
 
   // Three rocks scattered by a volume over the flat grass right of the hole.

@@ -807,6 +807,24 @@ bool AddRigidBodies(UPackage* Map, UClass* CrateClass, UClass* ImpactCrateClass,
   return true;
 }
 
+// Makes Car a vehicle body of mass 1 in mode 13 on Mesh with Params, awake,
+// at Location turned by Rotation: its body meets the world and other bodies,
+// its wheels hold it up.
+void MakeCarBody(AActor* Car, UMesh* Mesh, UKineticParams* Params, const FVector& Location, const FRotator& Rotation) {
+  Params->KMass = 1.f;
+  Params->StartFlags |= UKineticParams::bKStartAwake;
+  Car->Location = Location;
+  Car->Rotation = Rotation;
+  Car->DrawScale = 1.f;
+  Car->DrawScale3D = FVector(1.f, 1.f, 1.f);
+  Car->DrawType = 2;  // a mesh
+  Car->Mesh = Mesh;
+  Car->PhysicsMode = PHYS_Kinetic;
+  Car->RigidBodyParams = Params;
+  Car->ActorFlags2 |= AActor::bCollidesWithActors | AActor::bCollidesWithWorld;
+  Car->ActorFlags3 |= AActor::bRigidBodyContacts;
+}
+
 // The physics map's car: DiscTest.DiscDrivenCar0 on the mesh
 // "DiscCharacter.Car" in mode 13, dropped onto its wheels ahead and right of
 // the player's start, turned so that it drives down the room through the
@@ -825,19 +843,8 @@ bool AddDrivenCar(UPackage* Map, UClass* CarClass, UClass* WheelClass, FString* 
     *Error = FString::Printf("map %s: cannot make its car", Map->GetName());
     return false;
   }
-  Params->KMass = 1.f;
-  Params->StartFlags |= UKineticParams::bKStartAwake;
-  Car->Location = FVector(260.f, 100.f, -200.f);
-  Car->Rotation = FRotator(0, 64080, 0);  // 8 degrees left of straight down the room
-  Car->DrawScale = 1.f;
-  Car->DrawScale3D = FVector(1.f, 1.f, 1.f);
-  Car->DrawType = 2;  // a mesh
-  Car->Mesh = Mesh;
-  Car->PhysicsMode = PHYS_Kinetic;
-  Car->RigidBodyParams = Params;
-  // Its body meets the world and other bodies; its wheels hold it up.
-  Car->ActorFlags2 |= AActor::bCollidesWithActors | AActor::bCollidesWithWorld;
-  Car->ActorFlags3 |= AActor::bRigidBodyContacts;
+  // 8 degrees left of straight down the room.
+  MakeCarBody(Car, Mesh, Params, FVector(260.f, 100.f, -200.f), FRotator(0, 64080, 0));
   Car->Driver = Driver;
   Driver->Location = Car->Location;
   // The driver rides inside: hidden, still, touching nothing.
@@ -979,6 +986,32 @@ bool AddJoints(UPackage* Map, UClass* BodyClass, UClass* HingeClass, FString* Er
   return true;
 }
 
+// Makes Figure a ragdoll of the character package's figure (imported) on the
+// physics asset "DiscFigure", awake, in rigid-body contact with the world,
+// standing at Location turned by Rotation; its skeletal parameters are named
+// Params. Null when they cannot be made, else the parameters.
+UKineticParamsSkel* MakeRagdollFigure(UPackage* Map, AActor* Figure, const char* Params, const FVector& Location,
+                                      const FRotator& Rotation) {
+  UMesh* Mesh = CharacterStandIn("Figure");
+  UKineticParamsSkel* P = Figure ? (UKineticParamsSkel*)UObject::StaticConstructObject(
+                                       UKineticParamsSkel::StaticClass(), Map, FName(Params), MapObjectFlags)
+                                 : nullptr;
+  if (!Mesh || !P)
+    return nullptr;
+  P->KSkeletonAsset = FString("DiscFigure");
+  P->StartFlags |= UKineticParams::bKStartAwake;
+  Figure->Location = Location;
+  Figure->Rotation = Rotation;
+  Figure->Mesh = Mesh;
+  Figure->DrawType = 2;  // a mesh
+  Figure->DrawScale = 1.f;
+  Figure->DrawScale3D = FVector(1.f, 1.f, 1.f);
+  Figure->PhysicsMode = PHYS_KineticRagDoll;
+  Figure->RigidBodyParams = P;
+  Figure->ActorFlags3 |= AActor::bRigidBodyContacts;
+  return P;
+}
+
 // The physics map's hanging figure (tagged "Hanging"): a second ragdoll of
 // the character package's figure on the right, its feet 40 units above the
 // floor, leaning, and held by a ball-and-socket joint at its head bone to the
@@ -986,24 +1019,11 @@ bool AddJoints(UPackage* Map, UClass* BodyClass, UClass* HingeClass, FString* Er
 bool AddHangingFigure(UPackage* Map, UClass* FigureClass, FString* Error) {
   const FVector Feet(450.f, 220.f, -216.f);
   AActor* Figure = PlaceInLevel<AActor>(Map, FigureClass, "DiscHangingFigure0", Feet);
-  UMesh* Mesh = CharacterStandIn("Figure");
-  UKineticParamsSkel* Params = (UKineticParamsSkel*)UObject::StaticConstructObject(
-      UKineticParamsSkel::StaticClass(), Map, FName("KineticParamsSkel1"), MapObjectFlags);
-  if (!Figure || !Mesh || !Params) {
+  if (!MakeRagdollFigure(Map, Figure, "KineticParamsSkel1", Feet, FRotator(0, 0, 5000))) {
     *Error = FString::Printf("map %s: cannot make its hanging figure", Map->GetName());
     return false;
   }
-  Params->KSkeletonAsset = FString("DiscFigure");
-  Params->StartFlags |= UKineticParams::bKStartAwake;
   Figure->Tag = FName("Hanging");
-  Figure->Rotation = FRotator(0, 0, 5000);
-  Figure->Mesh = Mesh;
-  Figure->DrawType = 2;  // a mesh
-  Figure->DrawScale = 1.f;
-  Figure->DrawScale3D = FVector(1.f, 1.f, 1.f);
-  Figure->PhysicsMode = PHYS_KineticRagDoll;
-  Figure->RigidBodyParams = Params;
-  Figure->ActorFlags3 |= AActor::bRigidBodyContacts;
   AKConstraint* Joint = PlaceJoint(Map, AKBSJoint::StaticClass(), "KBSJoint3", Feet + FVector(0.f, 0.f, 80.f),
                                    FRotator(0, 0, 0), Figure, nullptr);
   if (!Joint) {
@@ -1072,20 +1092,10 @@ ASVehicle* PlaceSimpleCar(UPackage* Map, UClass* CarClass, UClass* WheelClass, I
       UKineticParams::StaticClass(), Map, FName(*FString::Printf("KineticParamsCar%d", Index)), MapObjectFlags);
   if (!Mesh || !Car || !Params)
     return nullptr;
-  Params->KMass = 1.f;
-  Params->StartFlags |= UKineticParams::bKStartAwake;
+  MakeCarBody(Car, Mesh, Params, Location, FRotator(0, Yaw, 0));
   // No faster than a walk, so that it stays in view.
   Params->KSpeedLimit = 150.f;
-  Car->Rotation = FRotator(0, Yaw, 0);
   Car->Tag = FName(Tag);
-  Car->DrawScale = 1.f;
-  Car->DrawScale3D = FVector(1.f, 1.f, 1.f);
-  Car->DrawType = 2;  // a mesh
-  Car->Mesh = Mesh;
-  Car->PhysicsMode = PHYS_Kinetic;
-  Car->RigidBodyParams = Params;
-  Car->ActorFlags2 |= AActor::bCollidesWithActors | AActor::bCollidesWithWorld;
-  Car->ActorFlags3 |= AActor::bRigidBodyContacts;
   for (const char* Bone : {"WheelFL", "WheelFR", "WheelRL", "WheelRR"}) {
     auto* Wheel = (USVehicleWheel*)UObject::StaticConstructObject(
         WheelClass, Map, FName(*FString::Printf("%s%d", WheelClass->GetName(), 4 * Index + Car->WheelList.Num())),
@@ -1162,26 +1172,14 @@ bool LightPhysicsMap(UPackage* Map, FString* Error) {
 bool AddFigure(UPackage* Map, UClass* FigureClass, FString* Error) {
   AActor* Figure = Cast<AActor>(
       UObject::StaticFindObject(FigureClass, Map, *FString::Printf("%s0", FigureClass->GetName()), 1));
-  UMesh* Mesh = CharacterStandIn("Figure");
-  UKineticParamsSkel* Params = (UKineticParamsSkel*)UObject::StaticConstructObject(
-      UKineticParamsSkel::StaticClass(), Map, FName("KineticParamsSkel0"), MapObjectFlags);
-  if (!Figure || !Mesh || !Params) {
+  UKineticParamsSkel* Params =
+      MakeRagdollFigure(Map, Figure, "KineticParamsSkel0", FVector(300.f, -20.f, -250.f), FRotator(0, 0, 3000));
+  if (!Params) {
     *Error = FString::Printf("map %s: cannot make its figure", Map->GetName());
     return false;
   }
-  Params->KSkeletonAsset = FString("DiscFigure");
-  Params->StartFlags |= UKineticParams::bKStartAwake;
   // A joint pulled apart by more than a kit unit would destroy it.
   Params->KineticFlags |= UKineticParams::bKDestroyOnSimError;
-  Figure->Location = FVector(300.f, -20.f, -250.f);
-  Figure->Rotation = FRotator(0, 0, 3000);
-  Figure->Mesh = Mesh;
-  Figure->DrawType = 2;  // a mesh
-  Figure->DrawScale = 1.f;
-  Figure->DrawScale3D = FVector(1.f, 1.f, 1.f);
-  Figure->PhysicsMode = PHYS_KineticRagDoll;
-  Figure->RigidBodyParams = Params;
-  Figure->ActorFlags3 |= AActor::bRigidBodyContacts;
   return true;
 }
 
