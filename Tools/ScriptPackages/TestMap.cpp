@@ -1110,7 +1110,8 @@ ASVehicle* PlaceSimpleCar(UPackage* Map, UClass* CarClass, UClass* WheelClass, I
 
 // The physics map's simple vehicles on the near floor:
 // - DiscSimpleCar0 (tagged "Circling") on the left, its throttle held open
-//   and its wheels turned fully right, drives round in a circle;
+//   and its wheels turned fully right, drives round in a circle (a plain AI
+//   controller, which gives it no moves, holds it);
 // - DiscSimpleCar1 (tagged "Route") on the right, driven by
 //   DiscRouteDriver0 between two path nodes along the right wall: forward
 //   to the far one, back to the near one.
