@@ -53,9 +53,10 @@ std::string CrateAndPaneFault(const PngImage& Image) {
 // zone's wind (the start of its sway), pale pebbles in the
 // front left, three sandstone rocks right of the hole, two brown poles across
 // the view, the water square far left in grey checks (its texture copied
-// from the ripples drawn into the frame's corner); the test HUD's white
-// line at the top.
-constexpr uint64_t kOutdoorMapFrameHash = 0xe5b96bc4da633de3;
+// from the ripples drawn into the frame's corner), the far edge of the grass
+// beyond the hole faded into the sky's lilac; the test HUD's white line at
+// the top.
+constexpr uint64_t kOutdoorMapFrameHash = 0x1af9b1064356f9db;
 
 // The OS clock's time at the end of the main loop, or -1 without the line.
 double ExitClockSeconds(const std::string& Output) {

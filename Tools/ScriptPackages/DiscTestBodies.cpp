@@ -214,8 +214,8 @@ UFunction* NativeFunction(UClass* Native, const char* Name) {
 //   Player.DefaultFieldOfView = 90;
 //   Player.PlayerInput = new(Player) class'PlayerInput';  // so its tick reads the controllers
 //   Player.HudObject = Spawn(class'DiscTestHUD');
-// and in the test map
-//   Player.Pawn = Pawn(DynamicLoadObject("DiscTestMap.DiscTrooper0", class'Pawn', true));
+// and in the test and outdoor maps
+//   Player.Pawn = Pawn(DynamicLoadObject("<map>.DiscTrooper0", class'Pawn', true));
 //   Player.Pawn.Controller = Player;
 //   return Player;
 std::vector<BYTE> DiscGameLogin(UFunction* Function) {
@@ -231,9 +231,14 @@ std::vector<BYTE> DiscGameLogin(UFunction* Function) {
   // that the HUD's white text line lies over the wall, not the pale ceiling.
   // The physics map's player stands back in the first room, at its middle,
   // looking down the room to the doorway so that the whole floor ahead of it,
-  // where the map's bodies, joints and vehicles are, is in view.
+  // where the map's bodies, joints and vehicles are, is in view. The outdoor
+  // map's player stands where the menu map's does and possesses the soldier
+  // whose eyes are there.
   const bool bTestMap = appStricmp(Class->GetName(), "DiscTestMapGame") == 0;
   const bool bKineticMap = appStricmp(Class->GetName(), "DiscKineticGame") == 0;
+  const char* PawnPath = bTestMap                                                ? "DiscTestMap.DiscTrooper0"
+                         : appStricmp(Class->GetName(), "DiscOutdoorGame") == 0 ? "DiscOutdoorMap.DiscTrooper0"
+                                                                                 : nullptr;
   UClass* PlayerClass = (UClass*)UObject::StaticFindObject(UClass::StaticClass(), Class->GetOuter(), "DiscPlayer");
   if (!PlayerClass) {
     fprintf(stderr, "DiscTest: no class DiscPlayer\n");
@@ -293,7 +298,7 @@ std::vector<BYTE> DiscGameLogin(UFunction* Function) {
       .Nothing()
       .Nothing()
       .EndParms();
-  if (bTestMap) {
+  if (PawnPath) {
     // The player possesses the soldier the map stands at its start.
     DeclareNativeClassChainProperties(APawn::StaticClass());
     UProperty* Pawn = Property(APlayerController::StaticClass(), "Pawn");
@@ -301,7 +306,7 @@ std::vector<BYTE> DiscGameLogin(UFunction* Function) {
     UFunction* Load = NativeFunction(UObject::StaticClass(), "DynamicLoadObject");
     A.Let().Context().InstanceVariable(Handle(Player)).ContextSkip("PawnSet", (BYTE)sizeof(UObject*));
     A.InstanceVariable(Handle(Pawn)).Label("PawnSet").DynamicCast(Handle(APawn::StaticClass()));
-    A.FinalFunction(Handle(Load)).StringConst("DiscTestMap.DiscTrooper0").ObjectConst(Handle(APawn::StaticClass()));
+    A.FinalFunction(Handle(Load)).StringConst(PawnPath).ObjectConst(Handle(APawn::StaticClass()));
     A.True().EndParms();
     A.Let().Context().Context().InstanceVariable(Handle(Player)).ContextSkip("PawnGot", (BYTE)sizeof(UObject*));
     A.InstanceVariable(Handle(Pawn)).Label("PawnGot").ContextSkip("Possessed", (BYTE)sizeof(UObject*));
@@ -1093,6 +1098,7 @@ void AddDiscTestBodies(FScriptPackageComposer& Composer) {
   Composer.AddBody("DiscGameLogin", DiscGameLogin);
   Composer.AddBody("DiscTestMapGameLogin", DiscGameLogin);
   Composer.AddBody("DiscKineticGameLogin", DiscGameLogin);
+  Composer.AddBody("DiscOutdoorGameLogin", DiscGameLogin);
   Composer.AddBody("DiscTestHUDPostRender", DiscTestHUDPostRender);
   Composer.AddBody("DiscSoundMakerTick", DiscSoundMakerTick);
   Composer.AddBody("DiscTracerTick", DiscTracerTick);

@@ -1389,7 +1389,7 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
     return Script ? Cast<UClass>(UObject::StaticFindObject(UClass::StaticClass(), Script, Name)) : nullptr;
   };
   for (const char* Name :
-       {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscKineticGame", "DiscCrate", "DiscImpactCrate", "DiscCheckpointed", "DiscSoundMaker",
+       {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscKineticGame", "DiscOutdoorGame", "DiscCrate", "DiscImpactCrate", "DiscCheckpointed", "DiscSoundMaker",
         "DiscTracer", "DiscTestPawn", "DiscTestController", "DiscAmbientSound", "DiscSaver", "DiscZulPawn",
         "DiscZulCar", "DiscMind", "DiscSoldier", "DiscProjector", "DiscTank", "DiscBeacon", "DiscSpeaker", "DiscNavigator", "DiscSequence", "DiscMarksman", "DiscImpactHandler",
         "DiscRifleman", "DiscRifle", "DiscRifleFire", "DiscTrooper", "DiscSmoke", "DiscSmokePuffs",
@@ -1492,11 +1492,11 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
       {"Entry", {"", {}, false, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true, true}, false},
       {"DiscKineticMap", {"DiscTest.DiscKineticGame", {Crate, ImpactCrate, DrivenCar, Figure, ALight::StaticClass()}, true, false}, false},
-      {"DiscOutdoorMap", {"DiscTest.DiscGame", {OutdoorTracer, DecoCounter}, true, false, true}, false},
+      {"DiscOutdoorMap", {"DiscTest.DiscOutdoorGame", {OutdoorTracer, DecoCounter, Trooper}, true, false, true}, false},
   };
   for (const FMap& M : Maps) {
     UPackage* Map = UObject::CreatePackage(nullptr, M.Name.c_str());
-    if (!AddLevel(Map, M.Content, Error) || (M.Content.bOutdoor && (!AddOutdoorTerrain(Map, Error) || !AddOutdoorDressing(Map, Error))) ||
+    if (!AddLevel(Map, M.Content, Error) || (M.Content.bOutdoor && (!AddOutdoorTerrain(Map, Error) || !AddOutdoorDressing(Map, Error) || !AddOutdoorStart(Map, Trooper, Error))) ||
         (M.bThings && (!AddThings(Map, Thing, Error) || !AddSounds(Map, SoundMaker, Error) ||
                        !AddCharacter(Map, Looker, Dancer, Error) || !AddWalker(Map, Walker, WalkerController, Error) || !AddPaths(Map, WalkerController, Error) ||
                        !AddMind(Map, Mind, Soldier, Error) || !AddSpeaker(Map, Speaker, Soldier, Error) ||
