@@ -7,7 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
 #include <fstream>
 #include <string>
 
@@ -24,65 +30,91 @@ TEST(KineticEndToEndTest, ThePhysicsMapRunsTheKitsCommandsAndKeepsItsRigidBodies
       FindInOrder(R.Output, {"Log: DiscGame: KSAFETIME 0: Kinetic Safe-Time Disabled.",
                              "Log: DiscGame: KDRAW JOINTS: Kinetic debugging option recognized",
                              "Exit: Main loop ended after 5 frames",
-                             "Exit: Physics kit: 16 models, 8 geometries alive"});
+                             "Exit: Physics kit: 33 models, 16 geometries alive"});
   for (int I : Order)
     EXPECT_GE(I, 0) << R.Output;
   // Entry's world model and the map's (a triangle list each), the two
   // crates' (sharing their mesh's aggregate with its box), the blocking
   // volume's (an aggregate with its hull), the driven car's (an aggregate
   // with its body's box) and the figure's ten bones (their boxes are the
-  // asset's, which the geometry count leaves out).
+  // asset's, which the geometry count leaves out); then the sign's, the
+  // three chain links' and the hovering block's models (the crate mesh at two
+  // more scales: an aggregate and its box each; the block shares the crates'),
+  // the two simple cars' (an aggregate with its body's box each) and the hung
+  // figure's ten bones.
   EXPECT_EQ(CountLinesStartingWith(R.Output, "Exit: Physics kit: "), 1) << R.Output;
 }
 
-// The impact crate, dropped from 200 units above the floor, falls under
-// the world step and meets the BSP floor's triangles (its KImpact, first at
-// the speed of a 200-unit fall), and its speed drops below its threshold
-// once; a second run writes the same frames. Frame 20 shows it in the air
-// against the far wall, left of the doorway; frame 300 resting on the floor
-// below where it hung. The driven car, throttle held open, stands on its
-// wheels at the lower right at frame 30 (its side a black band seen almost
-// from behind, its near rear wheel a black square apart from it at the
-// bottom) and at frame 300 is a small black sliver far down the room, past
-// the doorway, its four wheels thin slivers around it. The disc
-// figure, a ten-bone ragdoll on the physics asset "DiscFigure", logs its
-// skeleton's mass once and falls beside the crate: frame 20 shows it falling,
-// frame 300 slumped on the floor with nothing of it standing (a joint pulled
-// more than a kit unit apart on the way would have destroyed it).
+// The physics map from the back of its first room, lit by its lamp and a
+// grey ambient light, the same frames on each run. The impact crate, dropped
+// from 200 units above the floor, falls under the world step and meets the
+// BSP floor's triangles (its KImpact, first at the speed of a 200-unit fall),
+// and its speed drops below its threshold once. The disc figure, a ten-bone
+// ragdoll on the physics asset "DiscFigure", logs its skeleton's mass once
+// and slumps beside it. Each body is drawn textured and lit, none black:
+// the impact crate in the air at frame 20 and resting at frame 300, the crate
+// on its blocking volume, the wheeled craft near its start at frame 30.
+//
+// Each joint, repulsor and vehicle does its thing, by the log (each logs
+// where it is, or a hinge its angle, every 30th tick) and by the pixels
+// where it is drawn changing between frames:
+// - the sign on its free hinge swings down past the bottom and back;
+// - the chain's first link is held up by its 22.5-degree cone (a free link
+//   would hang 32 units below its joint, at 118) while its end swings below;
+// - the block on four repulsors rises from just above the floor and floats
+//   some 80 units up, its repulsors riding with it;
+// - the circling simple vehicle turns round a circle, coming back toward
+//   the view;
+// - the route driver drives its simple vehicle to the far point of its route
+//   and back toward the near one;
+// - the figure hung by its head bone swings, its feet off the floor.
 namespace {
 
-// The crate (drawn black) where it hangs at frame 20 and where it rests; the
-// car's side near its start and far down the room; its near rear wheel at
-// frame 30, drawn where its wheel bone is, and the floor between it and the
-// body's side.
-constexpr PixelBox kCrateInTheAir{165, 215, 220, 258}, kCrateOnTheFloor{182, 350, 228, 395},
-    kCarNearItsStart{422, 375, 434, 396}, kCarFarDownTheRoom{323, 232, 327, 237},
-    kCarsNearRearWheel{485, 434, 491, 446}, kBesideTheRearWheel{473, 440, 480, 446};
-// The figure (drawn black) right of the crate, falling at frame 20 and lying
-// on the floor at frame 300, and the floor where a standing figure's upper
-// body would be (it fills a third of that box at frame 2).
-constexpr PixelBox kFigure{270, 330, 355, 400}, kAboveTheFigure{270, 300, 355, 355};
+constexpr PixelBox kCrateInTheAir{246, 130, 282, 162}, kCrateOnTheFloor{250, 204, 285, 238},
+    kCrateOnTheVolume{419, 179, 463, 215}, kCarNearItsStart{336, 191, 402, 259};
+// Where each moving actor is drawn over the run.
+constexpr PixelBox kSign{55, 12, 162, 93}, kChain{468, 25, 572, 103}, kHover{393, 192, 459, 249},
+    kCircle{0, 152, 262, 431}, kRoute{387, 148, 612, 314}, kHanging{373, 167, 432, 218};
 
-struct FKineticFrame {
+struct FLitBody {
+  const char* File;
+  PixelBox Box;
+};
+constexpr FLitBody kLitBodies[] = {
+    {"frame-000020.png", kCrateInTheAir},
+    {"frame-000300.png", kCrateOnTheFloor},
+    {"frame-000030.png", kCrateOnTheVolume},
+    {"frame-000030.png", kCarNearItsStart},
+};
+
+struct FFrameHash {
   const char* File;
   uint64_t Hash;
-  PixelBox Black;  // filled by what the frame shows there
-  PixelBox Clear;  // where that thing is not (wall or floor)
 };
-constexpr FKineticFrame kKineticFrames[] = {
-    {"frame-000020.png", 0x1aa365af9523b8aa, kCrateInTheAir, kCrateOnTheFloor},
-    {"frame-000300.png", 0xb6a5bd40c900e00d, kCrateOnTheFloor, kCrateInTheAir},
-    {"frame-000030.png", 0x0849ec6800a1e305, kCarNearItsStart, kCarFarDownTheRoom},
-    {"frame-000030.png", 0x0849ec6800a1e305, kCarsNearRearWheel, kBesideTheRearWheel},
-    {"frame-000300.png", 0xb6a5bd40c900e00d, kCarFarDownTheRoom, kCarNearItsStart},
+constexpr FFrameHash kKineticFrames[] = {
+    {"frame-000020.png", 0xca25b8abeff8c5df},
+    {"frame-000030.png", 0x992b038468c8af04},
+    {"frame-000300.png", 0x022494a031b2d460},
 };
 
+// Each "Log: <Prefix>x,y,z" line of Output, in order.
+std::vector<std::array<double, 3>> Track(const std::string& Output, const std::string& Prefix) {
+  std::vector<std::array<double, 3>> Found;
+  std::istringstream Lines(Output);
+  for (std::string Line; std::getline(Lines, Line);) {
+    std::array<double, 3> P{};
+    if (Line.rfind("Log: " + Prefix, 0) == 0 &&
+        std::sscanf(Line.c_str() + 5 + Prefix.size(), "%lf,%lf,%lf", &P[0], &P[1], &P[2]) == 3)
+      Found.push_back(P);
+  }
+  return Found;
+}
+
 size_t BlackPixels(const PngImage& Image, PixelBox Box) { return PixelsNear(Image, Box, {0, 0, 0}, 12); }
-size_t Area(PixelBox Box) { return size_t(Box.X1 - Box.X0) * (Box.Y1 - Box.Y0); }
 
 }  // namespace
 
-TEST(KineticEndToEndTest, TheDroppedCrateFallsAndLandsAndTheCarDrivesOffTheSameEachRun) {
+TEST(KineticEndToEndTest, TheBodiesAreLitAndEachJointRepulsorAndVehicleDoesItsThingTheSameEachRun) {
   FTempDir Nand, Frames[2];
   FProcessResult R[2];
   for (int Run = 0; Run < 2; Run++) {
@@ -90,29 +122,134 @@ TEST(KineticEndToEndTest, TheDroppedCrateFallsAndLandsAndTheCarDrivesOffTheSameE
                       {"DiscKineticMap", "--clock=virtual", "--frames=300", "--video=png:" + Frames[Run].Path()});
     ASSERT_EQ(R[Run].ExitCode, 0) << R[Run].Output;
   }
-  EXPECT_GE(CountLinesStartingWith(R[0].Output, "Log: DiscImpactCrate: KImpact velocity "), 1) << R[0].Output;
-  EXPECT_EQ(CountLines(R[0].Output, "Log: DiscImpactCrate: KVelDropBelow"), 1) << R[0].Output;
-  EXPECT_EQ(CountLinesStartingWith(R[0].Output, "Log: DiscImpactCrate: KImpact velocity "),
+  const std::string& Log = R[0].Output;
+  EXPECT_GE(CountLinesStartingWith(Log, "Log: DiscImpactCrate: KImpact velocity "), 1) << Log;
+  EXPECT_EQ(CountLines(Log, "Log: DiscImpactCrate: KVelDropBelow"), 1) << Log;
+  EXPECT_EQ(CountLinesStartingWith(Log, "Log: DiscImpactCrate: KImpact velocity "),
             CountLinesStartingWith(R[1].Output, "Log: DiscImpactCrate: KImpact velocity "));
   for (const FProcessResult& Run : R)
     EXPECT_EQ(CountLines(Run.Output, "Log: DiscFigure: skeleton mass 63.0000"), 1) << Run.Output;
-  for (const FKineticFrame& F : kKineticFrames) {
+
+  // The hinge swings down past its lowest point (a quarter turn) and back.
+  std::vector<double> Hinge;
+  {
+    std::istringstream Lines(Log);
+    for (std::string Line; std::getline(Lines, Line);)
+      if (Line.rfind("Log: DiscHinge Sign: ", 0) == 0)
+        Hinge.push_back(std::stod(Line.substr(21)));
+  }
+  ASSERT_EQ(Hinge.size(), 10u) << Log;
+  EXPECT_EQ(Hinge.front(), 0.0);
+  EXPECT_GT(*std::max_element(Hinge.begin(), Hinge.end()), 16384.0);
+  EXPECT_LT(*std::min_element(Hinge.begin(), Hinge.end()), 0.0);
+
+  // The chain: its first link held up by the cone, its end swinging below.
+  const auto Links = Track(Log, "DiscWatchedBody ChainLink: ");
+  const auto End = Track(Log, "DiscWatchedBody ChainEnd: ");
+  ASSERT_EQ(Links.size(), 20u) << Log;
+  ASSERT_EQ(End.size(), 10u) << Log;
+  for (size_t I = 2; I < Links.size(); I += 2)
+    EXPECT_GT(Links[I][2], 128.0) << "first link, reading " << I / 2;
+  EXPECT_LT(End.back()[2], 120.0);
+  double EndLow = 1e9, EndHigh = -1e9;
+  for (const auto& P : End) {
+    EndLow = std::min(EndLow, P[1]);
+    EndHigh = std::max(EndHigh, P[1]);
+  }
+  EXPECT_GT(EndHigh - EndLow, 60.0) << "the chain's end swings";
+
+  // The hovering block rises and floats, its repulsors with it.
+  const auto Hover = Track(Log, "DiscWatchedBody Hover: ");
+  const auto Repulsors = Track(Log, "DiscRepulsor Hover: ");
+  ASSERT_EQ(Hover.size(), 10u) << Log;
+  ASSERT_EQ(Repulsors.size(), 40u) << Log;
+  EXPECT_LT(Hover.front()[2], -200.0);
+  for (size_t I = 5; I < Hover.size(); I++) {
+    EXPECT_GT(Hover[I][2], -160.0) << I;
+    EXPECT_LT(Hover[I][2], -120.0) << I;
+    EXPECT_NEAR(Hover[I][2], Hover[I - 1][2], 2.0) << I;
+  }
+  for (size_t I = 0; I < Repulsors.size(); I++)
+    EXPECT_EQ(Repulsors[I][2], Hover[I / 4][2]) << I;
+
+  // The circling car turns more than a half circle: out to the right of its
+  // start and back past it toward the view.
+  const auto Circling = Track(Log, "DiscSimpleCar Circling: ");
+  ASSERT_EQ(Circling.size(), 10u) << Log;
+  double MaxX = -1e9, MaxY = -1e9;
+  for (const auto& P : Circling) {
+    MaxX = std::max(MaxX, P[0]);
+    MaxY = std::max(MaxY, P[1]);
+  }
+  EXPECT_GT(MaxX, Circling.front()[0] + 70.0);
+  EXPECT_GT(MaxY, Circling.front()[1] + 250.0);
+  EXPECT_LT(Circling.back()[0], Circling.front()[0] - 150.0);
+
+  // The route driver reaches its far point (within the car's radius of it),
+  // then turns back toward the near one.
+  const size_t Far = Log.find("Log: DiscRouteDriver: reached DiscKineticMap.RoutePoint1 at 3");
+  ASSERT_NE(Far, std::string::npos) << Log;
+  const auto Route = Track(Log, "DiscSimpleCar Route: ");
+  ASSERT_EQ(Route.size(), 10u) << Log;
+  size_t AtFar = 0;
+  while (AtFar < Route.size() && Route[AtFar][0] <= 320.0)
+    AtFar++;
+  ASSERT_LT(AtFar, Route.size()) << "the route car never nears its far point";
+  const double RouteMax = Route[AtFar][0];
+  double BackTo = RouteMax;
+  for (size_t I = AtFar; I < Route.size(); I++)
+    BackTo = std::min(BackTo, Route[I][0]);
+  EXPECT_LT(BackTo, RouteMax - 80.0) << "the route car drives back";
+
+  // The hung figure swings from its head, its feet off the floor.
+  const auto Hanging = Track(Log, "DiscHangingFigure Hanging: ");
+  ASSERT_EQ(Hanging.size(), 10u) << Log;
+  double HangLow = 1e9, HangHigh = -1e9;
+  for (const auto& P : Hanging) {
+    EXPECT_GT(P[2], -225.0);
+    HangLow = std::min(HangLow, P[1]);
+    HangHigh = std::max(HangHigh, P[1]);
+  }
+  EXPECT_GT(HangHigh - HangLow, 20.0) << "the hung figure swings";
+
+  // The frames: the same on both runs, the bodies lit, the moving things
+  // drawn where they move.
+  for (const FFrameHash& F : kKineticFrames) {
     const std::string A = ReadHostFile(Frames[0].Path() + "/" + F.File), B = ReadHostFile(Frames[1].Path() + "/" + F.File);
     EXPECT_FALSE(A.empty()) << F.File;
     EXPECT_EQ(A, B) << F.File;
     const PngImage Image = ReadPng(Frames[0].Path() + "/" + F.File);
     ASSERT_TRUE(Image.Read) << F.File;
-    EXPECT_EQ(MenuMapViewFault(Image), "") << F.File;
-    EXPECT_GT(BlackPixels(Image, F.Black), Area(F.Black) * 9 / 10) << F.File;
-    EXPECT_EQ(BlackPixels(Image, F.Clear), 0u) << F.File;
-    if (F.File == std::string("frame-000020.png") || F.File == std::string("frame-000300.png")) {
-      EXPECT_GT(BlackPixels(Image, kFigure), 800u) << F.File;
-      if (F.File == std::string("frame-000300.png")) {
-        EXPECT_EQ(BlackPixels(Image, kAboveTheFigure), 0u) << F.File;
-      }
-    }
     EXPECT_EQ(ImageHash(Image), F.Hash) << F.File << std::hex << ": image hash 0x" << ImageHash(Image);
   }
+  for (const FLitBody& L : kLitBodies) {
+    const PngImage Image = ReadPng(Frames[0].Path() + "/" + L.File);
+    ASSERT_TRUE(Image.Read) << L.File;
+    EXPECT_EQ(BlackPixels(Image, L.Box), 0u) << L.File;
+    const PixelRgb Mean = MeanColour(Image, L.Box);
+    EXPECT_GT(Mean.R, 100) << L.File << " " << Describe(Mean);
+  }
+  auto Frame = [&](int N) {
+    char Name[32];
+    std::snprintf(Name, sizeof(Name), "/frame-%06d.png", N);
+    return ReadPng(Frames[0].Path() + Name);
+  };
+  const PngImage F2 = Frame(2), F30 = Frame(30), F60 = Frame(60), F90 = Frame(90), F240 = Frame(240),
+                 F270 = Frame(270);
+  struct FMoves {
+    const char* What;
+    const PngImage& A;
+    const PngImage& B;
+    PixelBox Box;
+    size_t AtLeast;
+  };
+  const FMoves Moves[] = {
+      {"the sign", F30, F60, kSign, 200},      {"the chain", F30, F60, kChain, 200},
+      {"the hovering block", F2, F60, kHover, 500}, {"the circling car", F240, F270, kCircle, 2000},
+      {"the route car", F30, F90, kRoute, 1000}, {"the hung figure", F2, F60, kHanging, 300},
+  };
+  for (const FMoves& M : Moves)
+    EXPECT_GE(ChangedPixels(M.A, M.B, M.Box), M.AtLeast) << M.What;
 }
 
 TEST(KineticEndToEndTest, TheMenuMapHasNoPhysicsWorld) {
@@ -156,6 +293,7 @@ TEST(KineticEndToEndTest, AFigureAssetTheKitCannotUseIsRefusedAndTheFigureStaysA
         << R.Output;
     EXPECT_NE(R.Output.find(D.Why), std::string::npos) << R.Output;
     EXPECT_EQ(CountLinesStartingWith(R.Output, "Log: DiscFigure: skeleton mass"), 0) << R.Output;
-    EXPECT_EQ(CountLines(R.Output, "Exit: Physics kit: 6 models, 8 geometries alive"), 1) << R.Output;
+    // Neither figure gets its ten bones.
+    EXPECT_EQ(CountLines(R.Output, "Exit: Physics kit: 13 models, 16 geometries alive"), 1) << R.Output;
   }
 }

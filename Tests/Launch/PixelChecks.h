@@ -41,6 +41,21 @@ inline size_t PixelsNear(const PngImage& Image, PixelBox Box, PixelRgb Want, int
 
 inline PixelBox WholeFrame(const PngImage& Image) { return {0, 0, Image.Width, Image.Height}; }
 
+// Pixels of Box that differ between two frames of one size by more than a
+// little (their channels' differences add up to over 40).
+inline size_t ChangedPixels(const PngImage& A, const PngImage& B, PixelBox Box) {
+  size_t Changed = 0;
+  for (unsigned Y = Box.Y0; Y < Box.Y1; Y++)
+    for (unsigned X = Box.X0; X < Box.X1; X++) {
+      const size_t I = (size_t(Y) * A.Width + X) * 3;
+      int Sum = 0;
+      for (int C = 0; C < 3; C++)
+        Sum += std::abs(int(A.Rgb[I + C]) - int(B.Rgb[I + C]));
+      Changed += Sum > 40;
+    }
+  return Changed;
+}
+
 // The flat red of a shader id or texture that cannot be drawn.
 constexpr PixelRgb kFallbackRed{255, 0, 0};
 

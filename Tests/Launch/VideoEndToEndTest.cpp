@@ -49,12 +49,14 @@ std::string CrateAndPaneFault(const PngImage& Image) {
 // The outdoor map from its player's place: the terrain's green grass checks
 // over the room's floor, the blue-grey rock patch on the left, the grassy hill
 // on the right, the hole ahead showing the brown floor below, the far brick
-// walls; yellow-green grass tufts in the front right, pale pebbles in the
+// walls; yellow-green grass tufts in the front right, leaning right in the
+// zone's wind (the start of its sway), pale pebbles in the
 // front left, three sandstone rocks right of the hole, two brown poles across
 // the view, the water square far left in grey checks (its texture copied
-// from the ripples drawn into the frame's corner); the test HUD's white
-// line at the top.
-constexpr uint64_t kOutdoorMapFrameHash = 0x0d29dae4c23ab7d0;
+// from the ripples drawn into the frame's corner), the far edge of the grass
+// beyond the hole faded into the sky's lilac; the test HUD's white line at
+// the top.
+constexpr uint64_t kOutdoorMapFrameHash = 0x1af9b1064356f9db;
 
 // The OS clock's time at the end of the main loop, or -1 without the line.
 double ExitClockSeconds(const std::string& Output) {

@@ -91,6 +91,10 @@ const char DEFAULT_INI[] =
     "TravelAtFrame=0\n"
     "TravelURL=\n"
     "\n"
+    "[DiscTest.DiscOutdoorGame]\n"
+    "TravelAtFrame=0\n"
+    "TravelURL=\n"
+    "\n"
     // The test map's sound maker: the frames at which it hands the player its
     // sound and its damaged sound (0: never).
     "[DiscTest.DiscSoundMaker]\n"

@@ -13,6 +13,7 @@
 #include "Core/Script/ScriptTokens.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Canvas/Canvas.h"
+#include "Engine/Physics/SVehicleParts.h"
 #include "Engine/World/DecorationList.h"
 #include "Tools/ScriptKit/ScriptAssembler.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
@@ -41,6 +42,7 @@ constexpr INT NativeSetLocation = 267;
 constexpr INT NativeTrace = 277;
 constexpr INT NativeAllActors = 304;
 constexpr INT NativeLoopAnim = 260;
+constexpr INT NativeMultiplyFloatFloat = 171;
 
 FScriptObject Handle(UObject* Object) { return FScriptObject(UObject::GetObjectHandle(Object)); }
 
@@ -212,8 +214,8 @@ UFunction* NativeFunction(UClass* Native, const char* Name) {
 //   Player.DefaultFieldOfView = 90;
 //   Player.PlayerInput = new(Player) class'PlayerInput';  // so its tick reads the controllers
 //   Player.HudObject = Spawn(class'DiscTestHUD');
-// and in the test map
-//   Player.Pawn = Pawn(DynamicLoadObject("DiscTestMap.DiscTrooper0", class'Pawn', true));
+// and in the test and outdoor maps
+//   Player.Pawn = Pawn(DynamicLoadObject("<map>.DiscTrooper0", class'Pawn', true));
 //   Player.Pawn.Controller = Player;
 //   return Player;
 std::vector<BYTE> DiscGameLogin(UFunction* Function) {
@@ -227,7 +229,16 @@ std::vector<BYTE> DiscGameLogin(UFunction* Function) {
   // quads (which face -Y) seen from their front. The menu map's player stands
   // at the game's place (the origin) looking at the doorway 12 degrees down, so
   // that the HUD's white text line lies over the wall, not the pale ceiling.
+  // The physics map's player stands back in the first room, at its middle,
+  // looking down the room to the doorway so that the whole floor ahead of it,
+  // where the map's bodies, joints and vehicles are, is in view. The outdoor
+  // map's player stands where the menu map's does and possesses the soldier
+  // whose eyes are there.
   const bool bTestMap = appStricmp(Class->GetName(), "DiscTestMapGame") == 0;
+  const bool bKineticMap = appStricmp(Class->GetName(), "DiscKineticGame") == 0;
+  const char* PawnPath = bTestMap                                                ? "DiscTestMap.DiscTrooper0"
+                         : appStricmp(Class->GetName(), "DiscOutdoorGame") == 0 ? "DiscOutdoorMap.DiscTrooper0"
+                                                                                 : nullptr;
   UClass* PlayerClass = (UClass*)UObject::StaticFindObject(UClass::StaticClass(), Class->GetOuter(), "DiscPlayer");
   if (!PlayerClass) {
     fprintf(stderr, "DiscTest: no class DiscPlayer\n");
@@ -238,6 +249,8 @@ std::vector<BYTE> DiscGameLogin(UFunction* Function) {
   A.Nothing().Nothing();
   if (bTestMap)
     A.VectorConst(-440.f, -400.f, -110.f).RotationConst(0, 4150, 0);
+  else if (bKineticMap)
+    A.VectorConst(-420.f, 0.f, -40.f).RotationConst(-2730, 0, 0);
   else
     A.VectorConst(0.f, 0.f, 0.f).RotationConst(-2200, 0, 0);
   A.EndParms();
@@ -285,7 +298,7 @@ std::vector<BYTE> DiscGameLogin(UFunction* Function) {
       .Nothing()
       .Nothing()
       .EndParms();
-  if (bTestMap) {
+  if (PawnPath) {
     // The player possesses the soldier the map stands at its start.
     DeclareNativeClassChainProperties(APawn::StaticClass());
     UProperty* Pawn = Property(APlayerController::StaticClass(), "Pawn");
@@ -293,7 +306,7 @@ std::vector<BYTE> DiscGameLogin(UFunction* Function) {
     UFunction* Load = NativeFunction(UObject::StaticClass(), "DynamicLoadObject");
     A.Let().Context().InstanceVariable(Handle(Player)).ContextSkip("PawnSet", (BYTE)sizeof(UObject*));
     A.InstanceVariable(Handle(Pawn)).Label("PawnSet").DynamicCast(Handle(APawn::StaticClass()));
-    A.FinalFunction(Handle(Load)).StringConst("DiscTestMap.DiscTrooper0").ObjectConst(Handle(APawn::StaticClass()));
+    A.FinalFunction(Handle(Load)).StringConst(PawnPath).ObjectConst(Handle(APawn::StaticClass()));
     A.True().EndParms();
     A.Let().Context().Context().InstanceVariable(Handle(Player)).ContextSkip("PawnGot", (BYTE)sizeof(UObject*));
     A.InstanceVariable(Handle(Pawn)).Label("PawnGot").ContextSkip("Possessed", (BYTE)sizeof(UObject*));
@@ -1012,6 +1025,65 @@ std::vector<BYTE> DiscImpactCrateKVelDropBelow(UFunction* Function) {
   return A.MemoryForm();
 }
 
+// event Tick(float DeltaTime), of the physics map's watched actors: every
+// 30th tick, starting with the first,
+//   Warn("<Class> " $ string(Tag) $ ": " $ string(<Shown>));
+// Shown is a hinge's MeasuredAngle, else the actor's Location.
+std::vector<BYTE> DiscWatchedTick(UFunction* Function) {
+  UClass* Class = Function->GetOwnerClass();
+  UProperty* Ticks = Property(Class, "Ticks");
+  UProperty* Tag = Property(Class, "Tag");
+  UProperty* Shown = FindField<UProperty>(Class, "MeasuredAngle");
+  const BYTE Code = Shown ? CST_FloatToString : CST_VectorToString;
+  if (!Shown)
+    Shown = Property(Class, "Location");
+  FScriptAssembler A;
+  A.JumpIfNot("Counted").NativeCall(NativeEqualEqualIntInt).InstanceVariable(Handle(Ticks)).IntZero().EndParms();
+  const std::string Text = std::string(Class->GetName()) + " ";
+  AssembleWarn(A, {Text.c_str(), SaidAsString(CST_NameToString, Tag), ": ", SaidAsString(Code, Shown)});
+  A.Let().InstanceVariable(Handle(Ticks)).IntConst(30);
+  A.Label("Counted");
+  A.NativeCall(NativeAddEqualIntInt).InstanceVariable(Handle(Ticks)).IntConst(-1).EndParms();
+  A.Return().Nothing();
+  return A.MemoryForm();
+}
+
+// event UpdateVehicle(float DeltaTime), of DiscSimpleCar: the first two
+// wheels of WheelList steer, every wheel drives:
+//   WheelList[i].WheelDriveForce = Throttle * DriveForce;
+//   WheelList[i].SpinRate = Throttle * WheelSpin;
+//   WheelList[i].SteerDegrees = Steering * SteerAngle;  (i < 2)
+std::vector<BYTE> DiscSimpleCarUpdateVehicle(UFunction* Function) {
+  UClass* Class = Function->GetOwnerClass();
+  UProperty* Wheels = Property(Class, "WheelList");
+  UProperty* Throttle = Property(Class, "Throttle");
+  UProperty* Steering = Property(Class, "Steering");
+  UProperty* DriveForce = Property(Class, "DriveForce");
+  UProperty* WheelSpin = Property(Class, "WheelSpin");
+  UProperty* SteerAngle = Property(Class, "SteerAngle");
+  UClass* Wheel = USVehicleWheel::StaticClass();
+  DeclareNativeClassChainProperties(Wheel);
+  UProperty* Drive = Property(Wheel, "WheelDriveForce");
+  UProperty* Spin = Property(Wheel, "SpinRate");
+  UProperty* Steer = Property(Wheel, "SteerDegrees");
+  FScriptAssembler A;
+  INT Made = 0;
+  auto Set = [&](INT i, UProperty* Member, UProperty* Input, UProperty* Scale) {
+    const std::string End = "Wheel" + std::to_string(Made++);
+    A.Let().Context().DynArrayElement().IntConst(i).InstanceVariable(Handle(Wheels));
+    A.ContextSkip(End.c_str(), 0).InstanceVariable(Handle(Member)).Label(End.c_str());
+    A.NativeCall(NativeMultiplyFloatFloat).InstanceVariable(Handle(Input)).InstanceVariable(Handle(Scale)).EndParms();
+  };
+  for (INT i = 0; i < 4; i++) {
+    Set(i, Drive, Throttle, DriveForce);
+    Set(i, Spin, Throttle, WheelSpin);
+    if (i < 2)
+      Set(i, Steer, Steering, SteerAngle);
+  }
+  A.Return().Nothing();
+  return A.MemoryForm();
+}
+
 }  // namespace
 
 void AddDiscTestBodies(FScriptPackageComposer& Composer) {
@@ -1019,10 +1091,14 @@ void AddDiscTestBodies(FScriptPackageComposer& Composer) {
   Composer.AddBody("DiscImpactCrateKVelDropBelow", DiscImpactCrateKVelDropBelow);
   Composer.AddBody("DiscTravellerTick", DiscTravellerTick);
   Composer.AddBody("DiscDrivenCarTick", DiscDrivenCarTick);
+  Composer.AddBody("DiscWatchedTick", DiscWatchedTick);
+  Composer.AddBody("DiscSimpleCarUpdateVehicle", DiscSimpleCarUpdateVehicle);
   Composer.AddBody("DiscGameTick", DiscGameTick);
   Composer.AddBody("DiscCheckpointedTick", DiscCheckpointedTick);
   Composer.AddBody("DiscGameLogin", DiscGameLogin);
   Composer.AddBody("DiscTestMapGameLogin", DiscGameLogin);
+  Composer.AddBody("DiscKineticGameLogin", DiscGameLogin);
+  Composer.AddBody("DiscOutdoorGameLogin", DiscGameLogin);
   Composer.AddBody("DiscTestHUDPostRender", DiscTestHUDPostRender);
   Composer.AddBody("DiscSoundMakerTick", DiscSoundMakerTick);
   Composer.AddBody("DiscTracerTick", DiscTracerTick);

@@ -11,6 +11,7 @@
 #include "Engine/Actors/EngineActors.h"
 #include "Engine/Actors/EngineInterfaces.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Actors/Pawn.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/Model.h"
 #include "Engine/Render/Texture.h"
@@ -120,6 +121,15 @@ FModelBuilder OutdoorRoom() {
   Builder.AddRoom(FBox(FVector(-512.f, -2048.f, -768.f), FVector(3072.f, 2048.f, kOutdoorCeiling)), 1);
   // The sky room, apart from the first.
   Builder.AddRoom(FBox(FVector(4096.f, -2048.f, -1024.f), FVector(7680.f, 2048.f, 1536.f)), 2);
+  // Unseen steps from the player's place down to the terrain's near edge
+  // along +X: the soldier starts on the top one, its eyes at the origin, and
+  // walks down them onto the grass, each step lower than the last by less
+  // than a walking pawn steps down.
+  for (INT k = 0; k < kOutdoorSteps; k++) {
+    const FLOAT X0 = k == 0 ? -100.f : 25.f * k, X1 = k == kOutdoorSteps - 1 ? 276.f : 25.f * (k + 1);
+    Builder.AddSolid(FBox(FVector(X0, -60.f, -768.f), FVector(X1, 60.f, kOutdoorStartFloor - kOutdoorStepDrop * k)), 1,
+                     PF_Invisible);
+  }
   return Builder;
 }
 
@@ -265,6 +275,16 @@ bool AddOutdoorDressing(UPackage* Map, FString* Error) {
   // No light reaches the meshes: a white ambient light shows their colours
   // (the renderer halves it).
   Zone->AmbientLightBrightness = 255;
+  // A wind across the view: the grass leans right, most at the top of each
+  // blade, swaying back upright and over again every two seconds.
+  Zone->WindDirection = 10.f;
+  Zone->WindIntensity = 12.f;
+  Zone->WindPeriod1 = 2.f;
+  // The terrain fades out with distance from the viewer, from 1600 units to
+  // none left at 2400: its far edge is faint from the start and comes in as
+  // the player walks toward it.
+  Zone->DistanceFadeStart = 1600.f;
+  Zone->DistanceFadeEnd = 2400.f;
 
   // Three rocks scattered by a volume over the flat grass right of the hole.
   ADecorationList* List = PlaceOutdoor<ADecorationList>(Map, Level, "DecorationList0", FVector(1150.f, 250.f, -200.f));
@@ -331,5 +351,19 @@ bool AddOutdoorDressing(UPackage* Map, FString* Error) {
     if (Model->Vectors(Surf.vNormal).Z < -0.5f && Model->Points(Surf.pBase).Z == kOutdoorCeiling)
       Surf.PolyFlags |= PF_FakeBackdrop;
   }
+  return true;
+}
+
+bool AddOutdoorStart(UPackage* Map, UClass* PawnClass, FString* Error) {
+  APawn* Pawn = Cast<APawn>(UObject::StaticFindObject(PawnClass, Map, *FString::Printf("%s0", PawnClass->GetName()), 1));
+  if (!Pawn) {
+    *Error = "outdoor map: cannot find the player's soldier";
+    return false;
+  }
+  // Where a walking pawn of its height comes to rest on the top step, so
+  // that its eyes are at the origin.
+  Pawn->Location = FVector(0.f, 0.f, kOutdoorStartFloor + Pawn->CollisionHeight + kOutdoorRestGap);
+  Pawn->Rotation = FRotator(0, 0, 0);
+  Pawn->PhysicsMode = PHYS_Walking;
   return true;
 }

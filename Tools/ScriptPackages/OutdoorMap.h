@@ -29,6 +29,7 @@
 #include "Core/Foundation/String.h"
 
 class FModelBuilder;
+class UClass;
 class UPackage;
 
 // Builds "DiscOutdoor" in memory (the engine's classes registered); null with
@@ -56,6 +57,19 @@ bool AddOutdoorTerrain(UPackage* Map, FString* Error);
 // names the sky room's zone info, which looks at DiscWorld.Mountain. False
 // with Error when it cannot.
 bool AddOutdoorDressing(UPackage* Map, FString* Error);
+
+// Stands Map's soldier (PawnClass's first, which the outdoor map's game gives
+// its player) on the top of the unseen steps, facing +X with its eyes at the
+// origin. False with Error when the map has none.
+bool AddOutdoorStart(UPackage* Map, UClass* PawnClass, FString* Error);
+
+// The unseen steps: kOutdoorSteps boxes, the first (under the player's
+// place) topped at kOutdoorStartFloor, each next one kOutdoorStepDrop lower,
+// the last ending at the terrain's near edge 32 units above its grass.
+inline constexpr INT kOutdoorSteps = 11;
+inline constexpr FLOAT kOutdoorStartFloor = -77.85f, kOutdoorStepDrop = 29.f;
+// How far above a floor a walking pawn comes to rest.
+inline constexpr FLOAT kOutdoorRestGap = 5.85f;
 
 // The main room's ceiling, which opens on the sky.
 inline constexpr FLOAT kOutdoorCeiling = 768.f;

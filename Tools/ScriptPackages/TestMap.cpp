@@ -19,6 +19,7 @@
 #include "Engine/Render/Polys.h"
 #include "Engine/Render/Projector.h"
 #include "Engine/Physics/KineticClasses.h"
+#include "Engine/Physics/SVehicle.h"
 #include "Engine/Physics/SVehicleParts.h"
 #include "Engine/Render/Texture.h"
 #include "Engine/World/StaticMesh.h"
@@ -806,6 +807,24 @@ bool AddRigidBodies(UPackage* Map, UClass* CrateClass, UClass* ImpactCrateClass,
   return true;
 }
 
+// Makes Car a vehicle body of mass 1 in mode 13 on Mesh with Params, awake,
+// at Location turned by Rotation: its body meets the world and other bodies,
+// its wheels hold it up.
+void MakeCarBody(AActor* Car, UMesh* Mesh, UKineticParams* Params, const FVector& Location, const FRotator& Rotation) {
+  Params->KMass = 1.f;
+  Params->StartFlags |= UKineticParams::bKStartAwake;
+  Car->Location = Location;
+  Car->Rotation = Rotation;
+  Car->DrawScale = 1.f;
+  Car->DrawScale3D = FVector(1.f, 1.f, 1.f);
+  Car->DrawType = 2;  // a mesh
+  Car->Mesh = Mesh;
+  Car->PhysicsMode = PHYS_Kinetic;
+  Car->RigidBodyParams = Params;
+  Car->ActorFlags2 |= AActor::bCollidesWithActors | AActor::bCollidesWithWorld;
+  Car->ActorFlags3 |= AActor::bRigidBodyContacts;
+}
+
 // The physics map's car: DiscTest.DiscDrivenCar0 on the mesh
 // "DiscCharacter.Car" in mode 13, dropped onto its wheels ahead and right of
 // the player's start, turned so that it drives down the room through the
@@ -824,19 +843,8 @@ bool AddDrivenCar(UPackage* Map, UClass* CarClass, UClass* WheelClass, FString* 
     *Error = FString::Printf("map %s: cannot make its car", Map->GetName());
     return false;
   }
-  Params->KMass = 1.f;
-  Params->StartFlags |= UKineticParams::bKStartAwake;
-  Car->Location = FVector(260.f, 100.f, -200.f);
-  Car->Rotation = FRotator(0, 64080, 0);  // 8 degrees left of straight down the room
-  Car->DrawScale = 1.f;
-  Car->DrawScale3D = FVector(1.f, 1.f, 1.f);
-  Car->DrawType = 2;  // a mesh
-  Car->Mesh = Mesh;
-  Car->PhysicsMode = PHYS_Kinetic;
-  Car->RigidBodyParams = Params;
-  // Its body meets the world and other bodies; its wheels hold it up.
-  Car->ActorFlags2 |= AActor::bCollidesWithActors | AActor::bCollidesWithWorld;
-  Car->ActorFlags3 |= AActor::bRigidBodyContacts;
+  // 8 degrees left of straight down the room.
+  MakeCarBody(Car, Mesh, Params, FVector(260.f, 100.f, -200.f), FRotator(0, 64080, 0));
   Car->Driver = Driver;
   Driver->Location = Car->Location;
   // The driver rides inside: hidden, still, touching nothing.
@@ -865,6 +873,298 @@ bool AddDrivenCar(UPackage* Map, UClass* CarClass, UClass* WheelClass, FString* 
   return true;
 }
 
+// Puts a new actor of Class named Name into Map's level at Location; null
+// when it cannot be made.
+template <class T>
+T* PlaceInLevel(UPackage* Map, UClass* Class, const char* Name, const FVector& Location) {
+  ULevel* Level = Cast<ULevel>(UObject::StaticFindObject(ULevel::StaticClass(), Map, "MyLevel", 1));
+  T* Actor = Level ? Cast<T>(UObject::StaticConstructObject(Class, Map, FName(Name), MapObjectFlags)) : nullptr;
+  if (!Actor)
+    return nullptr;
+  Actor->Location = Location;
+  Actor->LevelInfo = Level->GetLevelInfo();
+  Actor->XLevel = Level;
+  Level->Actors.AddItem(Actor);
+  return Actor;
+}
+
+// A rigid body of Map: an actor of Class with the crate mesh of DiscWorld
+// (imported) drawn at Scale, awake, in mode 13, meeting the world and other
+// bodies, tagged Tag; its parameters named Params.
+AActor* PlaceBody(UPackage* Map, UClass* Class, const char* Name, const char* Params, const char* Tag,
+                  const FVector& Location, const FVector& Scale) {
+  UStaticMesh* Mesh = WorldStandIn("Crate");
+  AActor* Body = PlaceInLevel<AActor>(Map, Class, Name, Location);
+  UKineticParams* P = (UKineticParams*)UObject::StaticConstructObject(UKineticParams::StaticClass(), Map,
+                                                                       FName(Params), MapObjectFlags);
+  if (!Mesh || !Body || !P)
+    return nullptr;
+  P->StartFlags |= UKineticParams::bKStartAwake;
+  Body->DrawType = 8;  // a static mesh
+  Body->StaticMesh = Mesh;
+  Body->DrawScale = 1.f;
+  Body->DrawScale3D = Scale;
+  Body->PhysicsMode = PHYS_Kinetic;
+  Body->RigidBodyParams = P;
+  Body->Tag = FName(Tag);
+  Body->ActorFlags2 |= AActor::bCollidesWithActors;
+  Body->ActorFlags3 |= AActor::bRigidBodyContacts;
+  return Body;
+}
+
+// A joint of Map of Class at Location, its frame turned by Rotation (the
+// primary axis is the turned X axis), joining First to Second (none: the
+// world), the two not colliding with each other; its frames come from where
+// it stands when it is first made.
+AKConstraint* PlaceJoint(UPackage* Map, UClass* Class, const char* Name, const FVector& Location,
+                         const FRotator& Rotation, AActor* First, AActor* Second) {
+  AKConstraint* Joint = PlaceInLevel<AKConstraint>(Map, Class, Name, Location);
+  if (!Joint)
+    return nullptr;
+  Joint->Rotation = Rotation;
+  Joint->JoinedActor1 = First;
+  Joint->JoinedActor2 = Second;
+  Joint->ConstraintFlags |= AKConstraint::bNoJoinedCollision;
+  Joint->FrameFlags |= AKConstraint::bRecomputeFrames;
+  Joint->PhysicsMode = PHYS_Kinetic;
+  Joint->ActorFlags |= AActor::bHidden;
+  Joint->ActorFlags2 &= ~(AActor::bCollidesWithActors | AActor::bCollidesWithWorld | AActor::bBlocksActors |
+                          AActor::bBlocksPlayers);
+  return Joint;
+}
+
+// The physics map's joints, in view of the player's start:
+// - a sign (a small crate, tagged "Sign", its centre 40 units from the
+//   hinge) on a free hinge along X high on the left, starting level and
+//   swinging down and to and fro across the view; DiscHinge0 logs its angle.
+//   (A body's collision box takes only a uniform draw scale, so the sign is
+//   a block, not a plate.)
+// - a chain of three small crates (tagged "ChainLink", the last
+//   "ChainEnd") hanging from a ball-and-socket joint high on the right and
+//   joined to each other by two more, starting level; a cone limit of 22.5
+//   degrees about the first link's start direction holds that link up as
+//   the others swing down.
+bool AddJoints(UPackage* Map, UClass* BodyClass, UClass* HingeClass, FString* Error) {
+  const FVector Hinge(300.f, -420.f, 120.f);
+  AActor* Sign = PlaceBody(Map, BodyClass, "DiscWatchedBody0", "KineticParams3", "Sign",
+                           Hinge + FVector(0.f, 40.f, 0.f), FVector(0.6f, 0.6f, 0.6f));
+  AKHinge* Joint = Sign ? Cast<AKHinge>(PlaceJoint(Map, HingeClass, "DiscHinge0", Hinge, FRotator(0, 0, 0), Sign, nullptr))
+                        : nullptr;
+  if (!Joint) {
+    *Error = FString::Printf("map %s: cannot hang its sign", Map->GetName());
+    return false;
+  }
+  Joint->Tag = FName("Sign");
+  Joint->HingeMode = AKHinge::HINGE_Free;
+
+  const FVector Anchor(300.f, 430.f, 150.f);
+  AActor* Links[3] = {};
+  for (INT i = 0; i < 3; i++) {
+    Links[i] = PlaceBody(Map, BodyClass, *FString::Printf("DiscWatchedBody%d", 1 + i),
+                         *FString::Printf("KineticParams%d", 4 + i), i == 2 ? "ChainEnd" : "ChainLink",
+                         Anchor - FVector(0.f, 32.f * (i + 1), 0.f), FVector(0.4f, 0.4f, 0.4f));
+    AKConstraint* BS = Links[i] ? PlaceJoint(Map, AKBSJoint::StaticClass(), *FString::Printf("KBSJoint%d", i),
+                                             Anchor - FVector(0.f, 32.f * i, 0.f), FRotator(0, 0, 0), Links[i],
+                                             i == 0 ? nullptr : Links[i - 1])
+                                : nullptr;
+    if (!BS) {
+      *Error = FString::Printf("map %s: cannot hang its chain", Map->GetName());
+      return false;
+    }
+  }
+  // The cone's axis (its primary axis, the turned X) lies along the first
+  // link's start direction, -Y.
+  AKConeLimit* Cone = Cast<AKConeLimit>(
+      PlaceJoint(Map, AKConeLimit::StaticClass(), "KConeLimit0", Anchor, FRotator(0, -16384, 0), Links[0], nullptr));
+  if (!Cone) {
+    *Error = FString::Printf("map %s: cannot limit its chain", Map->GetName());
+    return false;
+  }
+  Cone->HalfAngle = 4096.f;
+  Cone->ConeStiffness = 1000.f;
+  Cone->ConeDamping = 10.f;
+  return true;
+}
+
+// Makes Figure a ragdoll of the character package's figure (imported) on the
+// physics asset "DiscFigure", awake, in rigid-body contact with the world,
+// standing at Location turned by Rotation; its skeletal parameters are named
+// Params. Null when they cannot be made, else the parameters.
+UKineticParamsSkel* MakeRagdollFigure(UPackage* Map, AActor* Figure, const char* Params, const FVector& Location,
+                                      const FRotator& Rotation) {
+  UMesh* Mesh = CharacterStandIn("Figure");
+  UKineticParamsSkel* P = Figure ? (UKineticParamsSkel*)UObject::StaticConstructObject(
+                                       UKineticParamsSkel::StaticClass(), Map, FName(Params), MapObjectFlags)
+                                 : nullptr;
+  if (!Mesh || !P)
+    return nullptr;
+  P->KSkeletonAsset = FString("DiscFigure");
+  P->StartFlags |= UKineticParams::bKStartAwake;
+  Figure->Location = Location;
+  Figure->Rotation = Rotation;
+  Figure->Mesh = Mesh;
+  Figure->DrawType = 2;  // a mesh
+  Figure->DrawScale = 1.f;
+  Figure->DrawScale3D = FVector(1.f, 1.f, 1.f);
+  Figure->PhysicsMode = PHYS_KineticRagDoll;
+  Figure->RigidBodyParams = P;
+  Figure->ActorFlags3 |= AActor::bRigidBodyContacts;
+  return P;
+}
+
+// The physics map's hanging figure (tagged "Hanging"): a second ragdoll of
+// the character package's figure on the right, its feet 40 units above the
+// floor, leaning, and held by a ball-and-socket joint at its head bone to the
+// world, so that it swings from there, its feet off the floor.
+bool AddHangingFigure(UPackage* Map, UClass* FigureClass, FString* Error) {
+  const FVector Feet(450.f, 220.f, -216.f);
+  AActor* Figure = PlaceInLevel<AActor>(Map, FigureClass, "DiscHangingFigure0", Feet);
+  if (!MakeRagdollFigure(Map, Figure, "KineticParamsSkel1", Feet, FRotator(0, 0, 5000))) {
+    *Error = FString::Printf("map %s: cannot make its hanging figure", Map->GetName());
+    return false;
+  }
+  Figure->Tag = FName("Hanging");
+  AKConstraint* Joint = PlaceJoint(Map, AKBSJoint::StaticClass(), "KBSJoint3", Feet + FVector(0.f, 0.f, 80.f),
+                                   FRotator(0, 0, 0), Figure, nullptr);
+  if (!Joint) {
+    *Error = FString::Printf("map %s: cannot hang its figure", Map->GetName());
+    return false;
+  }
+  Joint->JoinedBone1 = FName("head");
+  return true;
+}
+
+// The physics map's hovering block (tagged "Hover"): a crate on the right,
+// starting just above the floor, lifted and held some 80 units off it by
+// four repulsors at its corners, each
+// hard-attached to it (so it carries them) and casting its ray 150 units
+// straight down.
+bool AddHoverBlock(UPackage* Map, UClass* BodyClass, UClass* RepulsorClass, FString* Error) {
+  const FVector Centre(120.f, 180.f, -210.f);
+  AActor* Block = PlaceBody(Map, BodyClass, "DiscWatchedBody4", "KineticParams7", "Hover", Centre,
+                            FVector(1.f, 1.f, 1.f));
+  UKineticParams* Params = Block ? Cast<UKineticParams>(Block->RigidBodyParams) : nullptr;
+  if (!Params) {
+    *Error = FString::Printf("map %s: cannot make its hovering block", Map->GetName());
+    return false;
+  }
+  Params->KLinearDamping = 0.5f;
+  Params->KAngularDamping = 0.5f;
+  const FVector Corners[4] = {FVector(28.f, 28.f, 0.f), FVector(28.f, -28.f, 0.f), FVector(-28.f, 28.f, 0.f),
+                              FVector(-28.f, -28.f, 0.f)};
+  for (INT i = 0; i < 4; i++) {
+    AKRepulsor* R = PlaceInLevel<AKRepulsor>(Map, RepulsorClass, *FString::Printf("DiscRepulsor%d", i),
+                                             Centre + Corners[i]);
+    if (!R) {
+      *Error = FString::Printf("map %s: cannot make its repulsors", Map->GetName());
+      return false;
+    }
+    R->Tag = FName("Hover");
+    R->RepelFlags |= AKRepulsor::bRepelActive;
+    R->RepelDir = FVector(0.f, 0.f, -1.f);
+    R->RepelRange = 150.f;
+    R->RepelSoftness = 0.02f;
+    R->RepelDepthScale = 0.1f;
+    R->RepelDepthOffset = 0.f;
+    // Hard-attached at play start (as an authority, so that it keeps its
+    // place on the block), it goes where the block's body goes.
+    R->StartBaseTag = Block->GetFName();
+    R->ActorFlags2 |= AActor::bRigidAttach;
+    R->LocalNetRole = 4;
+    R->ActorFlags |= AActor::bHidden;
+    R->ActorFlags2 &= ~(AActor::bCollidesWithActors | AActor::bCollidesWithWorld | AActor::bBlocksActors |
+                        AActor::bBlocksPlayers);
+    R->ActorFlags3 &= ~(AActor::bStopsLineTraces | AActor::bStopsBoxTraces);
+    Params->RepulsorList.AddItem(R);
+  }
+  return true;
+}
+
+// A simple vehicle of Map: a DiscSimpleCar on the mesh "DiscCharacter.Car"
+// (imported) in mode 13 with a DiscSimpleCarWheel on each of the mesh's
+// four wheel bones (the front two first, as the car steers them), dropped a
+// little onto its wheels.
+ASVehicle* PlaceSimpleCar(UPackage* Map, UClass* CarClass, UClass* WheelClass, INT Index, const char* Tag,
+                          const FVector& Location, INT Yaw) {
+  UMesh* Mesh = CharacterStandIn("Car");
+  ASVehicle* Car = PlaceInLevel<ASVehicle>(Map, CarClass, *FString::Printf("%s%d", CarClass->GetName(), Index), Location);
+  UKineticParams* Params = (UKineticParams*)UObject::StaticConstructObject(
+      UKineticParams::StaticClass(), Map, FName(*FString::Printf("KineticParamsCar%d", Index)), MapObjectFlags);
+  if (!Mesh || !Car || !Params)
+    return nullptr;
+  MakeCarBody(Car, Mesh, Params, Location, FRotator(0, Yaw, 0));
+  // No faster than a walk, so that it stays in view.
+  Params->KSpeedLimit = 150.f;
+  Car->Tag = FName(Tag);
+  for (const char* Bone : {"WheelFL", "WheelFR", "WheelRL", "WheelRR"}) {
+    auto* Wheel = (USVehicleWheel*)UObject::StaticConstructObject(
+        WheelClass, Map, FName(*FString::Printf("%s%d", WheelClass->GetName(), 4 * Index + Car->WheelList.Num())),
+        MapObjectFlags);
+    if (!Wheel)
+      return nullptr;
+    Wheel->WheelBone = FName(Bone);
+    Car->WheelList.AddItem(Wheel);
+  }
+  return Car;
+}
+
+// The physics map's simple vehicles on the near floor:
+// - DiscSimpleCar0 (tagged "Circling") on the left, its throttle held open
+//   and its wheels turned fully right, drives round in a circle (a plain AI
+//   controller, which gives it no moves, holds it);
+// - DiscSimpleCar1 (tagged "Route") on the right, driven by
+//   DiscRouteDriver0 between two path nodes along the right wall: forward
+//   to the far one, back to the near one.
+bool AddSimpleCars(UPackage* Map, UClass* CarClass, UClass* WheelClass, UClass* DriverClass, FString* Error) {
+  ASVehicle* Circling = PlaceSimpleCar(Map, CarClass, WheelClass, 0, "Circling", FVector(80.f, -420.f, -215.f), 0);
+  ASVehicle* Route = PlaceSimpleCar(Map, CarClass, WheelClass, 1, "Route", FVector(130.f, 340.f, -215.f), 0);
+  AAIController* Driver = PlaceInLevel<AAIController>(Map, DriverClass, "DiscRouteDriver0", Route ? Route->Location : FVector(0, 0, 0));
+  APathNode* Ends[2] = {PlaceInLevel<APathNode>(Map, APathNode::StaticClass(), "RoutePoint0", FVector(130.f, 340.f, -214.f)),
+                        PlaceInLevel<APathNode>(Map, APathNode::StaticClass(), "RoutePoint1", FVector(420.f, 340.f, -214.f))};
+  UObjectProperty* Fields[2] = {Cast<UObjectProperty>(FindField<UProperty>(DriverClass, "RouteA")),
+                                Cast<UObjectProperty>(FindField<UProperty>(DriverClass, "RouteB"))};
+  if (!Circling || !Route || !Driver || !Ends[0] || !Ends[1] || !Fields[0] || !Fields[1]) {
+    *Error = FString::Printf("map %s: cannot make its simple vehicles", Map->GetName());
+    return false;
+  }
+  // Full right: it circles toward the middle of the room and back.
+  Circling->Throttle = 1.f;
+  Circling->Steering = -1.f;
+  AAIController* Holder = PlaceInLevel<AAIController>(Map, AAIController::StaticClass(), "AIController0", Circling->Location);
+  if (!Holder) {
+    *Error = FString::Printf("map %s: cannot make its circling car's controller", Map->GetName());
+    return false;
+  }
+  Holder->Pawn = Circling;
+  Circling->Controller = Holder;
+  for (INT i = 0; i < 2; i++) {
+    Ends[i]->ActorFlags |= AActor::bNotMovable;
+    Ends[i]->CollisionRadius = 40.f;
+    Ends[i]->CollisionHeight = 40.f;
+    // The far point first: the car starts on the near one.
+    *reinterpret_cast<UObject**>(reinterpret_cast<BYTE*>(Driver) + Fields[i]->Offset) = Ends[1 - i];
+  }
+  Driver->Pawn = Route;
+  Route->Controller = Driver;
+  return true;
+}
+
+// Lights the physics map as the test map is lit: its lamp (AddLamp), and a
+// grey ambient light in the rooms' zone (halved by the renderer). The lamp
+// alone leaves black what takes its light's strength from the colour of the
+// floor under it (a pawn standing on the model, whose line checks report no
+// colour), such as the wheeled craft; the ambient light shows it.
+bool LightPhysicsMap(UPackage* Map, FString* Error) {
+  ALevelInfo* Info = Cast<ALevelInfo>(UObject::StaticFindObject(ALevelInfo::StaticClass(), Map, "LevelInfo0", 1));
+  if (!Info || !AddLamp(Map, Error)) {
+    if (!Info)
+      *Error = FString::Printf("map %s: has no level info to light", Map->GetName());
+    return false;
+  }
+  Info->AmbientLightBrightness = 128;
+  return true;
+}
+
 // The physics map's figure: DiscTest.DiscFigure0 with the character
 // package's ten-bone figure, in the ragdoll mode with skeletal parameters
 // naming the asset "DiscFigure", awake, in rigid-body contact with the world
@@ -873,26 +1173,14 @@ bool AddDrivenCar(UPackage* Map, UClass* CarClass, UClass* WheelClass, FString* 
 bool AddFigure(UPackage* Map, UClass* FigureClass, FString* Error) {
   AActor* Figure = Cast<AActor>(
       UObject::StaticFindObject(FigureClass, Map, *FString::Printf("%s0", FigureClass->GetName()), 1));
-  UMesh* Mesh = CharacterStandIn("Figure");
-  UKineticParamsSkel* Params = (UKineticParamsSkel*)UObject::StaticConstructObject(
-      UKineticParamsSkel::StaticClass(), Map, FName("KineticParamsSkel0"), MapObjectFlags);
-  if (!Figure || !Mesh || !Params) {
+  UKineticParamsSkel* Params =
+      MakeRagdollFigure(Map, Figure, "KineticParamsSkel0", FVector(300.f, -20.f, -250.f), FRotator(0, 0, 3000));
+  if (!Params) {
     *Error = FString::Printf("map %s: cannot make its figure", Map->GetName());
     return false;
   }
-  Params->KSkeletonAsset = FString("DiscFigure");
-  Params->StartFlags |= UKineticParams::bKStartAwake;
   // A joint pulled apart by more than a kit unit would destroy it.
   Params->KineticFlags |= UKineticParams::bKDestroyOnSimError;
-  Figure->Location = FVector(300.f, -20.f, -250.f);
-  Figure->Rotation = FRotator(0, 0, 3000);
-  Figure->Mesh = Mesh;
-  Figure->DrawType = 2;  // a mesh
-  Figure->DrawScale = 1.f;
-  Figure->DrawScale3D = FVector(1.f, 1.f, 1.f);
-  Figure->PhysicsMode = PHYS_KineticRagDoll;
-  Figure->RigidBodyParams = Params;
-  Figure->ActorFlags3 |= AActor::bRigidBodyContacts;
   return true;
 }
 
@@ -1101,12 +1389,13 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
     return Script ? Cast<UClass>(UObject::StaticFindObject(UClass::StaticClass(), Script, Name)) : nullptr;
   };
   for (const char* Name :
-       {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscKineticGame", "DiscCrate", "DiscImpactCrate", "DiscCheckpointed", "DiscSoundMaker",
+       {"DiscThing", "DiscTraveller", "DiscGame", "DiscTestMapGame", "DiscKineticGame", "DiscOutdoorGame", "DiscCrate", "DiscImpactCrate", "DiscCheckpointed", "DiscSoundMaker",
         "DiscTracer", "DiscTestPawn", "DiscTestController", "DiscAmbientSound", "DiscSaver", "DiscZulPawn",
         "DiscZulCar", "DiscMind", "DiscSoldier", "DiscProjector", "DiscTank", "DiscBeacon", "DiscSpeaker", "DiscNavigator", "DiscSequence", "DiscMarksman", "DiscImpactHandler",
         "DiscRifleman", "DiscRifle", "DiscRifleFire", "DiscTrooper", "DiscSmoke", "DiscSmokePuffs",
         "DiscOutdoorTracer", "DiscDecoCounter", "DiscDrivenCar", "DiscDrivenCarWheel",
-        "DiscFigure"})
+        "DiscFigure", "DiscWatchedBody", "DiscHinge", "DiscHangingFigure", "DiscSimpleCar", "DiscSimpleCarWheel",
+        "DiscRouteDriver", "DiscRepulsor"})
     if (!DiscClass(Name)) {
       if (!Script || Error->Len() == 0)
         *Error = FString::Printf("test map: class DiscTest.%s was not composed", Name);
@@ -1148,6 +1437,13 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   UClass* DrivenCar = DiscClass("DiscDrivenCar");
   UClass* DrivenCarWheel = DiscClass("DiscDrivenCarWheel");
   UClass* Figure = DiscClass("DiscFigure");
+  UClass* WatchedBody = DiscClass("DiscWatchedBody");
+  UClass* Hinge = DiscClass("DiscHinge");
+  UClass* SimpleCar = DiscClass("DiscSimpleCar");
+  UClass* SimpleCarWheel = DiscClass("DiscSimpleCarWheel");
+  UClass* RouteDriver = DiscClass("DiscRouteDriver");
+  UClass* Repulsor = DiscClass("DiscRepulsor");
+  UClass* HangingFigure = DiscClass("DiscHangingFigure");
   // The engine's native classes save their values through their tables.
   DeclareNativeClassChainProperties(ALevelInfo::StaticClass());
   DeclareNativeClassChainProperties(ABrush::StaticClass());
@@ -1170,6 +1466,12 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
   DeclareNativeClassChainProperties(AzulWheeledCraft::StaticClass());
   DeclareNativeClassChainProperties(USVehicleWheel::StaticClass());
   DeclareNativeClassChainProperties(UKineticParamsSkel::StaticClass());
+  DeclareNativeClassChainProperties(AKHinge::StaticClass());
+  DeclareNativeClassChainProperties(AKBSJoint::StaticClass());
+  DeclareNativeClassChainProperties(AKConeLimit::StaticClass());
+  DeclareNativeClassChainProperties(AKRepulsor::StaticClass());
+  DeclareNativeClassChainProperties(ASVehicle::StaticClass());
+  DeclareNativeClassChainProperties(AAIController::StaticClass());
   DeclareNativeClassChainProperties(AEmitter::StaticClass());
   DeclareNativeClassChainProperties(USparkEmitter::StaticClass());
   DeclareNativeClassChainProperties(UTrailEmitter::StaticClass());
@@ -1189,12 +1491,12 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
        true},
       {"Entry", {"", {}, false, false}, false},
       {"Menu_map", {"DiscTest.DiscGame", {Traveller}, true, true}, false},
-      {"DiscKineticMap", {"DiscTest.DiscKineticGame", {Crate, ImpactCrate, DrivenCar, Figure}, true, false}, false},
-      {"DiscOutdoorMap", {"DiscTest.DiscGame", {OutdoorTracer, DecoCounter}, true, false, true}, false},
+      {"DiscKineticMap", {"DiscTest.DiscKineticGame", {Crate, ImpactCrate, DrivenCar, Figure, ALight::StaticClass()}, true, false}, false},
+      {"DiscOutdoorMap", {"DiscTest.DiscOutdoorGame", {OutdoorTracer, DecoCounter, Trooper}, true, false, true}, false},
   };
   for (const FMap& M : Maps) {
     UPackage* Map = UObject::CreatePackage(nullptr, M.Name.c_str());
-    if (!AddLevel(Map, M.Content, Error) || (M.Content.bOutdoor && (!AddOutdoorTerrain(Map, Error) || !AddOutdoorDressing(Map, Error))) ||
+    if (!AddLevel(Map, M.Content, Error) || (M.Content.bOutdoor && (!AddOutdoorTerrain(Map, Error) || !AddOutdoorDressing(Map, Error) || !AddOutdoorStart(Map, Trooper, Error))) ||
         (M.bThings && (!AddThings(Map, Thing, Error) || !AddSounds(Map, SoundMaker, Error) ||
                        !AddCharacter(Map, Looker, Dancer, Error) || !AddWalker(Map, Walker, WalkerController, Error) || !AddPaths(Map, WalkerController, Error) ||
                        !AddMind(Map, Mind, Soldier, Error) || !AddSpeaker(Map, Speaker, Soldier, Error) ||
@@ -1211,7 +1513,9 @@ bool WriteTestMap(const char* HostPath, FScriptPackageComposer& Composer, FStrin
     if (M.Name == "DiscKineticMap" &&
         (!AddRigidBodies(Map, Crate, ImpactCrate, Error) || !AddDrivenCar(Map, DrivenCar, DrivenCarWheel, Error)))
       return false;
-    if (M.Name == "DiscKineticMap" && !AddFigure(Map, Figure, Error))
+    if (M.Name == "DiscKineticMap" &&
+        (!AddFigure(Map, Figure, Error) || !LightPhysicsMap(Map, Error) || !AddJoints(Map, WatchedBody, Hinge, Error) ||
+         !AddHangingFigure(Map, HangingFigure, Error) || !AddHoverBlock(Map, WatchedBody, Repulsor, Error) || !AddSimpleCars(Map, SimpleCar, SimpleCarWheel, RouteDriver, Error)))
       return false;
     const std::string Filename = &M == Maps ? Path.filename().string() : M.Name + ".zulmap";
     if (!SaveMap(Map, Folder, Filename, Error))
