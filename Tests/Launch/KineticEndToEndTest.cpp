@@ -92,9 +92,9 @@ struct FFrameHash {
   uint64_t Hash;
 };
 constexpr FFrameHash kKineticFrames[] = {
-    {"frame-000020.png", 0xca25b8abeff8c5df},
-    {"frame-000030.png", 0x992b038468c8af04},
-    {"frame-000300.png", 0x022494a031b2d460},
+    {"frame-000020.png", 0x410545aaa4c3e09a},
+    {"frame-000030.png", 0xb1c5d79ce4d46898},
+    {"frame-000300.png", 0xe7b386a7c3a2e4e8},
 };
 
 // Each "Log: <Prefix>x,y,z" line of Output, in order.
