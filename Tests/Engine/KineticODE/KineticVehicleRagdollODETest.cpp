@@ -28,21 +28,11 @@ TEST_P(KineticVehicleRagdollODETest, ACarDrivenIntoAFigureIsStoppedByItsBones) {
 
   // The car (a body of mass 1) 400 units off along -X, just above the
   // floor, pushed at 800 units/s toward the figure.
-  AActor* Car = Place(GetParam()(), nullptr, FVector(-400.f, 0.f, 20.f), 80.f, 30.f, 0, 0);
-  Level->Actors.AddItem(Car);
-  Car->LocalNetRole = ROLE_Authority;
-  Car->ActorFlags2 |= AActor::bMoveAllowed | AActor::bCollidesWithActors | AActor::bCollidesWithWorld;
-  Car->ActorFlags3 |= AActor::bRigidBodyContacts;
-  Car->Mesh = CarMesh;
-  Car->DrawType = 2;
-  Car->DrawScale = 1.f;
-  Car->DrawScale3D = FVector(1.f, 1.f, 1.f);
-  Car->CurrentPhysicsVolume = Volume;
-  Car->PhysicsMode = PHYS_Kinetic;
   auto* Params = (UKineticParams*)Make(UKineticParams::StaticClass());
   Params->KMass = 1.f;
-  Params->StartFlags |= UKineticParams::bKStartAwake;
-  Car->RigidBodyParams = Params;
+  AActor* Car = PlaceMeshed(GetParam()(), CarMesh, FVector(-400.f, 0.f, 20.f), FRotator(0, 0, 0), PHYS_Kinetic, Params,
+                            80.f, 30.f, 0);
+  Car->ActorFlags2 |= AActor::bCollidesWithActors | AActor::bCollidesWithWorld;
   KInitActorKinetic(Car);
   FMcdModel* CarModel = (FMcdModel*)Car->getKModel();
   FKdtBody* CarBody = McdModelGetBody(CarModel);
