@@ -82,18 +82,6 @@ void SetupModelGoodbyeList(FMcdModel* Model, FKineticRagdollBones* Ragdoll) {
   });
 }
 
-void ProcessModelGoodbyeList(FMcdModel* Model, FKineticRagdollBones* Ragdoll, ULevel* Level) {
-  ForEachSideModel(Model, Ragdoll, [Level](FMcdModel* M) {
-    KineticModelUserData* Data = UserDataOf(M);
-    if (!Data || !Data->GoodbyeModels.Num())
-      return;
-    TArray<FMcdModel*> Leaving = Data->GoodbyeModels;
-    Data->GoodbyeModels.SetEmptyKeepSlack();
-    for (INT i = 0; i < Leaving.Num(); i++)
-      KGoodbyePair(M, Leaving(i), Level);
-  });
-}
-
 // The keys of the pairs one update has handled: open addressing over a
 // power-of-two table kept from update to update, whose slots count as empty
 // unless stamped with the update's number. Pair keys of neighbouring models
@@ -153,6 +141,26 @@ private:
   size_t Count = 0;
   INT Shift = 64;
 };
+
+// Ends the pairs of the side's models not confirmed in its turn. A pair an
+// earlier turn of this update confirmed stays: it is in the pair container
+// for this update's contacts. The two turns need not find each other (a
+// ragdoll's query finds the rigid bodies that block it, a rigid body's does
+// not find the ragdoll), and ending it here would leave the container with
+// a destroyed pair.
+void ProcessModelGoodbyeList(FMcdModel* Model, FKineticRagdollBones* Ragdoll, ULevel* Level,
+                             const FHandledPairs& Handled) {
+  ForEachSideModel(Model, Ragdoll, [Level, &Handled](FMcdModel* M) {
+    KineticModelUserData* Data = UserDataOf(M);
+    if (!Data || !Data->GoodbyeModels.Num())
+      return;
+    TArray<FMcdModel*> Leaving = Data->GoodbyeModels;
+    Data->GoodbyeModels.SetEmptyKeepSlack();
+    for (INT i = 0; i < Leaving.Num(); i++)
+      if (!Handled.Contains(KModelsToKey(M, Leaving(i))))
+        KGoodbyePair(M, Leaving(i), Level);
+  });
+}
 
 void UpdateModelPairs(TArray<FMcdModel*>& List1, TArray<FMcdModel*>& List2, FHandledPairs& Handled,
                       FMcdModelPairContainer* Container, ULevel* Level) {
@@ -474,7 +482,7 @@ void KUpdateContacts(TArray<AActor*>& List, ULevel* Level, INT Pass) {
     if (Ragdoll)
       GenerateSelfOverlapPairs(Ragdoll, List1, List2);
     UpdateModelPairs(List1, List2, Handled, Container, Level);
-    ProcessModelGoodbyeList(Model, Ragdoll, Level);
+    ProcessModelGoodbyeList(Model, Ragdoll, Level, Handled);
   }
   std::swap(Handled, SpareHandled);
   Mark.Pop();

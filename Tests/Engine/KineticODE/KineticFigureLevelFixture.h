@@ -111,20 +111,28 @@ public:
   // Rotation, awake in the ragdoll mode on Asset, in contact with the world.
   AActor* PlaceFigure(const FVector& Location, const FRotator& Rotation = FRotator(0, 0, 0),
                       const char* Asset = "DiscFigure") {
-    AActor* A = Place(AActor::StaticClass(), nullptr, Location, 20.f, 50.f);
+    auto* Params = (UKineticParamsSkel*)Make(UKineticParamsSkel::StaticClass());
+    Params->KSkeletonAsset = FString(Asset);
+    return PlaceMeshed(AActor::StaticClass(), Figure, Location, Rotation, PHYS_KineticRagDoll, Params, 20.f, 50.f, 1);
+  }
+  // An actor of Class in the level (a cylinder of Radius and Height,
+  // blocking as bBlock says) at Location turned by Rotation: an authority
+  // free to move, drawn as Mesh at scale 1, in the room's volume, in mode
+  // Mode on Params (started awake), in rigid-body contact with the world.
+  AActor* PlaceMeshed(UClass* Class, UMesh* Mesh, const FVector& Location, const FRotator& Rotation, BYTE Mode,
+                      UKineticParams* Params, FLOAT Radius, FLOAT Height, UBOOL bBlock) {
+    AActor* A = Place(Class, nullptr, Location, Radius, Height, bBlock, bBlock);
     Level->Actors.AddItem(A);
     A->LocalNetRole = ROLE_Authority;
     A->ActorFlags2 |= AActor::bMoveAllowed;
     A->Rotation = Rotation;
-    A->Mesh = Figure;
+    A->Mesh = Mesh;
     A->DrawType = 2;
     A->DrawScale = 1.f;
     A->DrawScale3D = FVector(1.f, 1.f, 1.f);
-    A->PhysicsMode = PHYS_KineticRagDoll;
+    A->PhysicsMode = Mode;
     A->CurrentPhysicsVolume = Volume;
     A->ActorFlags3 |= AActor::bRigidBodyContacts;
-    auto* Params = (UKineticParamsSkel*)Make(UKineticParamsSkel::StaticClass());
-    Params->KSkeletonAsset = FString(Asset);
     Params->StartFlags |= UKineticParams::bKStartAwake;
     A->RigidBodyParams = Params;
     return A;
