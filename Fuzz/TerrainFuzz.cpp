@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Core/Foundation/CoreGlobals.h"
+#include "Core/Object/Linker.h"
 #include "Core/Object/Object.h"
 #include "Core/Object/ObjectTemplates.h"
 #include "Core/Object/Package.h"
