@@ -334,7 +334,9 @@ bool HostParseOptions(int& Argc, char** Argv, std::string* Error) {
     std::string Name = Arg.substr(0, Eq);
     std::string Value = Eq == std::string::npos ? "" : Arg.substr(Eq + 1);
     // A bare --verbose switches the detail on.
-    if (Name == "verbose" && Eq == std::string::npos) Value = "1", Eq = Arg.size();
+    // (A string made whole and moved in: assigning the literal trips GCC 12's
+    // false -Wrestrict warning on the string's replace at -O3.)
+    if (Name == "verbose" && Eq == std::string::npos) Value = std::string(1, '1'), Eq = Arg.size();
     const FOptionInfo* Info = FindInfo(Name);
     if (Name == "pending-reset" || Name == "pending-power" || Name == "later-life") {
       (Name == "pending-reset" ? S.PendingReset : Name == "pending-power" ? S.PendingPower : S.bLaterLife) =
