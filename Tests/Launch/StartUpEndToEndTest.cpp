@@ -114,7 +114,8 @@ TEST(LaunchEndToEndTest, TheLogNamesBothRootsAndADiscWithoutPackagesWarnsOnce) {
 
 TEST(LaunchEndToEndTest, ReportsReadinessForSignalsFirst) {
   const FProcessResult& R = SomeMapOneFrame();
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  // Status 1: the map the run asked for is not on the disc (Entry runs).
+  EXPECT_EQ(R.ExitCode, 1) << R.Output;
   EXPECT_EQ(R.Output.rfind("Init: Ready for reset (SIGHUP) and power (SIGINT, SIGTERM)\n", 0), 0u) << R.Output;
 }
 
@@ -122,7 +123,8 @@ TEST(LaunchEndToEndTest, CommandLineIsTheArgumentsLeftJoinedBySpaces) {
   FTempDir Disc, Nand;
   CopySampleDisc(Disc);
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap?Game=X", "-NOSOUND", "--frames=3", "LANG=det"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  // Status 1: the map the run asked for is not on the disc (Entry runs).
+  EXPECT_EQ(R.ExitCode, 1) << R.Output;
   // The system ini is always orbgame.ini.
   EXPECT_NE(R.Output.find("\nInit: Command line: SomeMap?Game=X -NOSOUND LANG=det INI=orbgame.ini\n"),
             std::string::npos)
