@@ -140,6 +140,10 @@ TEST(SystemScreensLaunchEndToEndTest, TheHomeMenuDrawsTheChosenItemYellowAndTheO
                                      "--video=png:" + Out.Path() + "/frames"});
   ASSERT_EQ(R.ExitCode, 0) << R.Output;
   ASSERT_GE(FindLine(R.Output, "Home menu: resume"), 0) << R.Output;
+  // The engine disconnects the channels that never held a remote as the menu
+  // closes: detail, not lines of the log.
+  for (const std::string& Line : Lines(R.Output))
+    EXPECT_FALSE(Line.rfind("Input: ", 0) == 0 && Line.find("disconnect") != std::string::npos) << Line;
   // The items' rows (Resume, Reset, Return to menu): 40 pixels apart from 230.
   const auto Row = [](int Item) { return PixelBox{200, unsigned(230 + 40 * Item), 440, unsigned(254 + 40 * Item)}; };
   // The glyph sheet's ink is not full white, so the glyphs are the colour
