@@ -183,7 +183,8 @@ TEST(LaunchEndToEndTest, WithoutABudgetFileBuildsTheBuiltInTable) {
 TEST(LaunchEndToEndTest, SanitizerBuildTracksEngineBlocks) {
   if (!SanitizerBuild()) GTEST_SKIP() << "the release build uses the console allocator";
   const FProcessResult& R = SomeMapOneFrame();
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  // Status 1: the map the run asked for is not on the disc (Entry runs).
+  EXPECT_EQ(R.ExitCode, 1) << R.Output;
   // The objects of the life (classes, the system object) are not destroyed one
   // by one: they go with the heaps, after the core has shut down.
   const std::regex Left(R"(^Exit: (\d+) engine memory blocks left at exit, freed$)");
