@@ -135,13 +135,20 @@ std::string DiscMapsHelp(const std::string& Disc) {
   std::sort(Maps.begin(), Maps.end());
   std::string Text = "\nMaps on the disc " + Disc + ":\n";
   if (Maps.empty()) return Text + "  none (no Maps folder with .zulmap files there)\n";
-  std::string Line = " ";
+  // Built by appending (assigning a literal trips GCC 12's false -Wrestrict
+  // warning at -O3).
+  std::string Line(1, ' ');
   for (size_t i = 0; i < Maps.size(); ++i) {
-    const std::string Word = " " + Maps[i] + (i + 1 < Maps.size() ? "," : "");
-    if (Line.size() + Word.size() > 80) Text += Line + "\n", Line = " ";
-    Line += Word;
+    std::string Word(1, ' ');
+    Word.append(Maps[i]);
+    if (i + 1 < Maps.size()) Word.push_back(',');
+    if (Line.size() + Word.size() > 80) {
+      Text.append(Line).push_back('\n');
+      Line.assign(1, ' ');
+    }
+    Line.append(Word);
   }
-  return Text + Line + "\n";
+  return Text.append(Line).append("\n");
 }
 
 }  // namespace
