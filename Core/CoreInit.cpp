@@ -169,6 +169,12 @@ FString IniTextFault(const TCHAR* Filename) {
   return bSection ? FString() : FString("it has no [section]");
 }
 
+// Kept in C runtime memory: it outlives the engine heaps.
+std::string& DiscSystemIniFault() {
+  static std::string Text;
+  return Text;
+}
+
 // The host path of an engine file name's place in flash.
 FString FlashHostPath(const TCHAR* Name) {
   FString Flash;
@@ -209,6 +215,8 @@ std::string& ClipboardText() {
 }
 
 }  // namespace
+
+const TCHAR* appDiscSystemIniFault() { return DiscSystemIniFault().c_str(); }
 
 void InitIsGWF42() { GIsGWF42 = DVDConvertPathToEntrynum(GWF42_MARKER) >= 0; }
 
@@ -260,9 +268,11 @@ void appInit(const TCHAR* InPackage, const TCHAR* InCmdLine, FMalloc* InMalloc, 
   // the copy in flash would outlive the damage. The run reads it in place.
   const FString DefaultFault =
       RequireConfig && GFileManager->FileSize(GIni) < 0 ? IniTextFault("Default.ini") : FString();
-  if (DefaultFault.Len())
-    GLog->Logf(NAME_Warning, "System ini Default.ini on the disc is damaged: %s; it is not copied into flash",
-               *DefaultFault);
+  DiscSystemIniFault().clear();
+  if (DefaultFault.Len()) {
+    DiscSystemIniFault() = *FString::Printf("System ini Default.ini on the disc is damaged: %s", *DefaultFault);
+    GLog->Logf(NAME_Warning, "%s; it is not copied into flash", DiscSystemIniFault().c_str());
+  }
   const bool SystemIniMade = RequireConfig && !DefaultFault.Len() && CopyIfMissing("Default.ini", GIni, &CopyFault);
   const TCHAR* SystemIniOrigin = GFileManager->FileOrigin(GIni);
   const bool HasDefault = RequireConfig && GFileManager->FileSize("Default.ini") >= 0;

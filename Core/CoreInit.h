@@ -121,6 +121,11 @@ void appRequestExit(INT Unused);
 // alone is requested.
 extern void (*GRebootToLevel)(const TCHAR* URL);
 void appRebootToLevel(const TCHAR* URL);
+// Why the disc's own system ini holds no ini text, as its log warning says
+// ("System ini Default.ini on the disc is damaged: ..."), or "" when the
+// last start-up found it sound. The run then lacks the disc's settings
+// (package paths, classes), and the launcher names this as the cause.
+const TCHAR* appDiscSystemIniFault();
 // The next identifier of a 128-bit counter (A lowest): the first of a life is
 // (1, 0, 0, 0).
 FGuid appCreateGuid();

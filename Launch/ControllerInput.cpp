@@ -5,6 +5,7 @@
 #include "Platform/Host/TextLines.h"
 #include "Platform/OS/OS.h"
 #include "Platform/PAD/InputScript.h"
+#include "Platform/PAD/WPAD.h"
 #include "Platform/SDL/InputMap.h"
 #include "Platform/SDL/SDLHost.h"
 #include "Platform/SDL/SDLInput.h"
@@ -40,9 +41,22 @@ std::vector<FScriptLine> ScriptLines(const std::string& Text) {
   return Out;
 }
 
+// The channels that have held a remote in this run.
+bool GChannelSeen[WPAD_MAX_CONTROLLERS] = {};
+
+// What the game did with the controllers. A rumble switches its motor every
+// frame, and the engine disconnects channels that never held a remote (at
+// start-up, after the home menu): those are detail for --verbose.
 void LogCalls() {
-  for (const FPadCall& Call : HostPADTakeNewCalls())
-    OSReport("Input: Frame %u: %s, channel %d\n", Call.Frame, HostPADCallName(Call), Call.Channel);
+  for (int32_t Channel = 0; Channel < WPAD_MAX_CONTROLLERS; ++Channel)
+    GChannelSeen[Channel] |= HostWPADConnected(Channel);
+  for (const FPadCall& Call : HostPADTakeNewCalls()) {
+    const bool bKnownChannel = Call.Channel >= 0 && Call.Channel < WPAD_MAX_CONTROLLERS;
+    if (Call.Kind == EPadCall::Motor || (Call.Kind == EPadCall::Disconnect && bKnownChannel && !GChannelSeen[Call.Channel]))
+      LogDetail("Input: Frame %u: %s, channel %d", Call.Frame, HostPADCallName(Call), Call.Channel);
+    else
+      OSReport("Input: Frame %u: %s, channel %d\n", Call.Frame, HostPADCallName(Call), Call.Channel);
+  }
 }
 
 }  // namespace

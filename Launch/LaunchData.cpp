@@ -29,6 +29,12 @@ std::vector<std::string> BuildStartArguments(int Argc, char* const* Argv) {
   return Args;
 }
 
+std::string StartURLFault(const std::string& URL) {
+  if (URL.empty() || URL[0] != '?') return "";
+  return "start URL '" + URL + "' names no map: a URL begins with its map (\"Menu_map?Option=Value\"), and " +
+         "without one the game starts at the menu";
+}
+
 FElfExtent ElfStaticExtents[MAX_ELF_EXTENTS] = {{ELF_EXTENTS_UNFILLED_BEGIN, ELF_EXTENTS_UNFILLED_END}};
 
 void RebootToLevel(const TCHAR* URL, bool) {

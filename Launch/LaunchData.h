@@ -33,6 +33,11 @@ constexpr const TCHAR* DEFAULT_START_URL = "Menu_map?Menu=GUI.zul_DlgMenuPressSt
 // alone.
 std::vector<std::string> BuildStartArguments(int Argc, char* const* Argv);
 
+// Why the start URL cannot start a run ("" when it can): a URL that names no
+// map before its options ("?failed", "?") would load a map named after its
+// options. The message names the URL and the form that would be valid.
+std::string StartURLFault(const std::string& URL);
+
 // Stores URL (at most 511 characters; longer ones are cut) as the next life's URL,
 // marks a reboot as pending and requests exit. A null URL counts as empty. The
 // second argument is not used.

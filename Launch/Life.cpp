@@ -84,7 +84,10 @@
 #include "zulBase/zulSVehicle.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
+#include <functional>
 
 UBOOL GIsGuarded = 0;
 TCHAR GPackage[64] = "Launch";
@@ -258,6 +261,37 @@ INT ApplyPlayerBrightness(UEngine* Engine) {
 
 namespace {
 
+// The first report of this life (C runtime memory: it outlives the heaps).
+std::string& FirstUnusableInput() {
+  static std::string Line;
+  return Line;
+}
+
+}  // namespace
+
+void ReportUnusableInput(const std::string& Message) {
+  if (Message.empty())
+    return;
+  if (!FirstUnusableInput().empty()) {
+    if (Message != FirstUnusableInput())
+      OSReport("Warning: %s\n", Message.c_str());
+    return;
+  }
+  FirstUnusableInput() = Message;
+  HostErrorLine(Message);
+  // That line names the cause: a fatal error that follows from it stops the
+  // run with its message in the log alone, so the user reads one line.
+  HostSetFatalHook([](const char* Fatal) {
+    OSReport("Exit: %s\n", Fatal);
+    fflush(stdout);
+    _exit(HOST_EXIT_CANNOT_RUN);
+  });
+}
+
+const std::string& FirstUnusableInputReport() { return FirstUnusableInput(); }
+
+namespace {
+
 INT CountNativeLookups() {
   INT Count = 0;
   for (FNativeLookupFunc F : GNativeLookupFuncs) Count += F != nullptr;
@@ -287,6 +321,17 @@ const TCHAR* PreloadName(const TCHAR* MapName) {
 
 }  // namespace
 
+namespace {
+
+// The console's own languages, whose text a disc may leave to the fallback.
+bool IsConsoleLanguage(const std::string& Code) {
+  for (const char* Known : {"int", "det", "frt", "est", "itt"})
+    if (appStricmp(Code.c_str(), Known) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
 const TCHAR* ConsoleLanguageCode(BYTE ConsoleLanguage) {
   switch (ConsoleLanguage) {
     case SC_LANG_GERMAN: return "det";
@@ -298,7 +343,7 @@ const TCHAR* ConsoleLanguageCode(BYTE ConsoleLanguage) {
 }
 
 FLifeOptions ParseLifeOptions(const TCHAR* CmdLine, const TCHAR* FirstArg, BYTE ConsoleLanguage, bool bCoreOnDisc,
-                              bool bArchiveOnDisc) {
+                              bool bArchiveOnDisc, const std::function<bool(const std::string&)>& FileExists) {
   FLifeOptions O;
   O.MapName = FirstArg ? FirstArg : "";
   O.MapName = O.MapName.substr(0, O.MapName.find('?'));
@@ -328,13 +373,26 @@ FLifeOptions ParseLifeOptions(const TCHAR* CmdLine, const TCHAR* FirstArg, BYTE 
   if (O.Language.empty()) {
     std::string Lang;
     if (ParseValue(CmdLine, "LANG=", Lang)) {
-      if (IsLanguageCode(Lang))
-        O.Language = Lang;
-      else
+      if (!IsLanguageCode(Lang))
         O.Warnings.push_back("Ignoring LANG=" + Lang + ": not a language code");
+      else if (!IsConsoleLanguage(Lang) && FileExists && !FileExists("Engine." + Lang))
+        O.Warnings.push_back("Ignoring LANG=" + Lang + ": not a language of the console (int, det, frt, est, itt) " +
+                             "and the disc has no text in it (no Engine." + Lang + "); " +
+                             ConsoleLanguageCode(ConsoleLanguage) + ", the console's, is used");
+      else
+        O.Language = Lang;
     }
   }
   if (O.Language.empty()) O.Language = ConsoleLanguageCode(ConsoleLanguage);
+
+  // A system ini named on the command line that is on neither the disc nor
+  // the flash memory is made from the disc's Default.ini, as on a first start:
+  // the user hears that it was not found.
+  std::string Ini;
+  if (FileExists && ParseValue(CmdLine, "INI=", Ini) && appStricmp(Ini.c_str(), "orbgame.ini") != 0 &&
+      !FileExists(Ini))
+    O.Warnings.push_back("INI=" + Ini + " is on neither the disc nor the flash memory: it is made in flash from " +
+                         "the disc's Default.ini");
 
   O.bServer = ParseParam(CmdLine, "SERVER");
   O.bLazy = ParseParam(CmdLine, "LAZY");
@@ -361,6 +419,22 @@ FLifeOptions ParseLifeOptions(const TCHAR* CmdLine, const TCHAR* FirstArg, BYTE 
     if (bKnown || std::find(Named.begin(), Named.end(), Token) != Named.end()) continue;
     Named.push_back(Token);
     O.Warnings.push_back("Ignoring " + Token + ": not a switch the engine knows (host options take \"--\"; see vmo --help)");
+  }
+  // A word after the start URL that is neither a switch nor a key ("A=B") is
+  // a second URL: the run starts at the first.
+  const size_t FirstLen = FirstArg ? appStrlen(FirstArg) : 0;
+  const TCHAR* Rest = CmdLine && FirstLen && appStrncmp(CmdLine, FirstArg, INT(FirstLen)) == 0 ? CmdLine + FirstLen : nullptr;
+  for (const TCHAR* C = Rest; C && *C;) {
+    while (*C == ' ' || *C == '\t') ++C;
+    const TCHAR* Start = C;
+    while (*C && *C != ' ' && *C != '\t') ++C;
+    const std::string Token(Start, size_t(C - Start));
+    if (Token.empty() || Token[0] == '-' || Token[0] == '/' || Token.find('=') != std::string::npos) continue;
+    bool bKnown = false;
+    for (const char* Known : KnownSwitches) bKnown |= appStricmp(Token.c_str(), Known) == 0;
+    if (bKnown) continue;
+    O.Warnings.push_back("Ignoring " + Token + ": a second start URL; the run starts at " + std::string(FirstArg) +
+                         " (engine switches begin with \"-\")");
   }
   return O;
 }
@@ -441,13 +515,19 @@ void DrawExitText(const TCHAR* Text) {
 // that a collection, a script call or a tick would reach: the run stops, naming
 // the first disc package refused (what is wrong with the disc). A map is the
 // exception: its load fails as a whole and the travel falls back to "Entry".
-// A package refused when it is opened made nothing: the loads that need it fail.
+// A package refused when it is opened made nothing: the loads that need it
+// fail, the run goes on, and the user hears of the refusal.
 void StopOnUnsafeRefusal(ULinkerLoad& Linker, UBOOL bNativeClasses) {
   const FString MapSuffix = FString(".") + FURL::DefaultMapExt;
   const UBOOL bMap = FURL::DefaultMapExt.Len() && Linker.Filename.Len() > MapSuffix.Len() &&
                      appStricmp(*Linker.Filename.Right(MapSuffix.Len()), *MapSuffix) == 0;
-  if (!bNativeClasses && (Linker.MadeCount == 0 || bMap))
+  // A map refused is reported with what runs in its place once the engine
+  // has its level (or at the end of the run, for a map a travel asked for).
+  if (!bNativeClasses && (Linker.MadeCount == 0 || bMap)) {
+    if (!bMap)
+      ReportUnusableInput(ULinkerLoad::FirstRefusedDiscPackage());
     return;
+  }
   // A package of native classes that the file imports and the disc lacks is
   // the cause (the file's classes lost their parents), not the file.
   for (INT i = 0; i < Linker.ImportMap.Num(); i++) {
@@ -534,6 +614,7 @@ UEngine* InitEngineLinear(const TCHAR* MapName, INT bDump) {
 }
 
 int original_main(int Argc, char** Argv) {
+  FirstUnusableInput().clear();
   LogArenas("");
   GIsStarted = 1;
   appStrcpy(GPackage, appPackage());
@@ -551,8 +632,11 @@ int original_main(int Argc, char** Argv) {
   FileManagerBase.Managers = BaseManagers;
   FileManagerBase.Count = 2;
 
-  const FLifeOptions Options = ParseLifeOptions(CmdLine.c_str(), Argc > 1 ? Argv[1] : nullptr, SCGetLanguage(),
-                                                FileManagerDVD.Exists("Core.u"), FileManagerDVD.Exists("../Vmo.umd"));
+  const FLifeOptions Options =
+      ParseLifeOptions(CmdLine.c_str(), Argc > 1 ? Argv[1] : nullptr, SCGetLanguage(), FileManagerDVD.Exists("Core.u"),
+                       FileManagerDVD.Exists("../Vmo.umd"), [](const std::string& File) {
+                         return FileManagerDVD.Exists(File.c_str()) || FileManagerNAND.FileSize(File.c_str()) >= 0;
+                       });
   GLifeOptions = &Options;
   const TCHAR* const MapName = Options.MapName.c_str();
   OSReport("Init: Map name %s\n", MapName);
@@ -608,6 +692,9 @@ int original_main(int Argc, char** Argv) {
   appInit(GPackage, CmdLine.c_str(), LifeMalloc, &GLaunchLog, &GLaunchError, &GLaunchWarn, ChainHead, FConfigCacheIni::Factory, 1);
   // The system ini has said which log categories it suppresses.
   DetailLogReady();
+  // The disc's own ini without ini text leaves the run without its settings:
+  // that is the cause of whatever fails next.
+  ReportUnusableInput(appDiscSystemIniFault());
   ULinkerLoad::RefusalHook = StopOnUnsafeRefusal;
   GRebootToLevel = RebootFromEngine;
   // What the command line held that may not become part of a file name.
@@ -676,13 +763,24 @@ int original_main(int Argc, char** Argv) {
     OSReport("Init: Brightness %d sent to the render device: gamma %d\n", Brightness, GCurrentGammaSetting);
 
   // Neither the start map nor "Entry" gave a level (a broken disc): the run
-  // stops, naming both and why, with status 1.
-  int Status = 0;
-  if (Engine && !static_cast<UGameEngine*>(Engine)->CurrentLevel) {
-    HostErrorLinef("No level to run: map %s %s, and map Entry %s", MapName, *NoLevelReason(MapName),
-                   *NoLevelReason("Entry"));
-    Status = 1;
-  } else if (Engine) {
+  // stops, naming both and why. A start map that gave no level of its own
+  // runs "Entry" in its place, and the user hears why.
+  const ULevel* const Level = Engine ? static_cast<UGameEngine*>(Engine)->CurrentLevel : nullptr;
+  if (Engine && !Level) {
+    ReportUnusableInput(*FString::Printf("No level to run: map %s %s, and map Entry %s", MapName,
+                                         *NoLevelReason(MapName), *NoLevelReason("Entry")));
+  } else if (Level && Options.bMapNameUsable && appStricmp(*Level->GetOuter()->GetFName(), MapName) != 0 &&
+             appStricmp(*Level->GetOuter()->GetFName(), "Entry") == 0) {
+    // The map's file refused says why; else why the map gave no level.
+    FString File;
+    const std::string Refused = ULinkerLoad::FirstRefusedDiscPackage();
+    const bool bRefused = appFindPackageFile(MapName, nullptr, File) &&
+                          Refused.find(std::string("'") + *File + "'") != std::string::npos;
+    ReportUnusableInput(bRefused ? Refused + ": map Entry runs in its place"
+                                 : std::string(*FString::Printf("Map %s %s: map Entry runs in its place", MapName,
+                                                                *NoLevelReason(MapName))));
+  }
+  if (Engine && Level) {
     OSReport("Init: Main loop\n");
     const INT Frames = GLifeFrames(Engine);
     OSReport("Exit: Main loop ended after %d frames\n", Frames);
@@ -769,5 +867,9 @@ int original_main(int Argc, char** Argv) {
 #endif
   GMalloc = PreviousMalloc;
   LogArenas("At exit: ");
-  return Status;
+  // A disc file refused and not yet named (a map a travel asked for).
+  ReportUnusableInput(ULinkerLoad::FirstRefusedDiscPackage());
+  // A file or map the run asked for or needed and could not use ends the run
+  // with status 1, however far it went.
+  return FirstUnusableInput().empty() ? 0 : HOST_EXIT_CANNOT_RUN;
 }

@@ -9,6 +9,7 @@
 #include "Core/CoreInit.h"  // GDoControllerWarnings
 #include "Core/Foundation/String.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,24 @@ class FFileManager;
 class UEngine;
 
 // One whole life of the engine: start-up, frame loop, shutdown. Returns 0, or 1
-// when neither the start map nor "Entry" gives a level (no frame then runs); a
-// life that ends with a reboot request leaves SavedLaunchData.bRebootPending set.
+// when a file or map the run asked for or needed could not be used (a disc
+// package or map refused, a start map that gave no level, the disc's system
+// ini without ini text; the first is named on standard error, and the run goes
+// on as far as it can: with "Entry" in place of the start map, no frame when
+// neither gives a level); a life that ends with a reboot request leaves
+// SavedLaunchData.bRebootPending set.
 int original_main(int Argc, char** Argv);
 // The frames of a life, run once its engine has a level: MainLoop(UEngine*)
 // unless replaced (the benchmarks step the engine's frames themselves).
 extern INT (*GLifeFrames)(UEngine* Engine);
+
+// Names a file or map that this life asked for or needs and could not use:
+// the first of a life goes to standard error as one "vmo: " line, later ones
+// (other than the same again) to the log as warnings; the life then ends with
+// status 1. An empty message reports nothing.
+void ReportUnusableInput(const std::string& Message);
+// The first report of this life, or "".
+const std::string& FirstUnusableInputReport();
 
 extern UBOOL GIsGuarded;             // from before appInit until after appPreExit
 extern TCHAR GPackage[64];           // "Launch"; appPackage() once a life starts
@@ -60,8 +73,15 @@ struct FLifeOptions {
 // plain file name (no "/", "\", ":", not "." or ".."). A refused language is
 // ignored (an "lsloc=" with it records nothing); a refused map name is used in
 // no file name (no recordings, no preload list). Each refusal adds a warning.
+//
+// With FileExists (whether a file of that engine name is on the disc or in
+// flash), two more warnings: a "LANG=" code that is none of the console's and
+// has no text on the disc ("Engine.<code>") is ignored, and an "INI=" file that
+// is not there is named (core start-up makes it from Default.ini). A word
+// after the start URL that is no switch or key is named as a second URL.
 FLifeOptions ParseLifeOptions(const TCHAR* CmdLine, const TCHAR* FirstArg, BYTE ConsoleLanguage, bool bCoreOnDisc,
-                              bool bArchiveOnDisc);
+                              bool bArchiveOnDisc,
+                              const std::function<bool(const std::string&)>& FileExists = nullptr);
 
 // The language code of a console language setting: German "det", French
 // "frt", Spanish "est", Italian "itt", any other "int".

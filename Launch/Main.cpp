@@ -31,12 +31,14 @@
 #include "GXRender/VideoBase.h"
 #include "OrbDrv/OrbDVDError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <strings.h>
 #include <unistd.h>
 #include <vector>
 
@@ -119,6 +121,36 @@ bool CheckChosenOutputs(std::string* Error) {
   return ReadControllerInputFiles(Error);
 }
 
+// The help's last lines: the maps a start URL can name on the disc the run
+// would use (the files of its "Maps" folder with the map extension), wrapped
+// to 80 columns; or why there are none.
+std::string DiscMapsHelp(const std::string& Disc) {
+  std::vector<std::string> Maps;
+  std::error_code Ec;
+  for (const auto& Folder : std::filesystem::directory_iterator(Disc, Ec)) {
+    if (strcasecmp(Folder.path().filename().c_str(), "Maps") != 0) continue;
+    for (const auto& File : std::filesystem::directory_iterator(Folder.path(), Ec))
+      if (strcasecmp(File.path().extension().c_str(), ".zulmap") == 0) Maps.push_back(File.path().stem().string());
+  }
+  std::sort(Maps.begin(), Maps.end());
+  std::string Text = "\nMaps on the disc " + Disc + ":\n";
+  if (Maps.empty()) return Text + "  none (no Maps folder with .zulmap files there)\n";
+  // Built by appending (assigning a literal trips GCC 12's false -Wrestrict
+  // warning at -O3).
+  std::string Line(1, ' ');
+  for (size_t i = 0; i < Maps.size(); ++i) {
+    std::string Word(1, ' ');
+    Word.append(Maps[i]);
+    if (i + 1 < Maps.size()) Word.push_back(',');
+    if (Line.size() + Word.size() > 80) {
+      Text.append(Line).push_back('\n');
+      Line.assign(1, ' ');
+    }
+    Line.append(Word);
+  }
+  return Text.append(Line).append("\n");
+}
+
 }  // namespace
 
 // The ROM font image, generated at build time (ScreenMedia --rom-font-source).
@@ -143,12 +175,16 @@ int main(int Argc, char** Argv) {
     return HOST_EXIT_USAGE;
   }
   if (HostSettings().Help) {
-    fputs(HostUsage().c_str(), stdout);
+    fputs((HostUsage() + DiscMapsHelp(HostSettings().Disc)).c_str(), stdout);
     return 0;
   }
   if (HostSettings().Version) {
     printf("vmo %s\n", BuildCommit());
     return 0;
+  }
+  if (const std::string Fault = StartURLFault(BuildStartArguments(Argc, Argv)[0]); !Fault.empty()) {
+    HostErrorLine(Fault);
+    return HOST_EXIT_USAGE;
   }
   // A disc or flash root that cannot be used stops start-up here, named; so does
   // an output or input the user asked for that cannot be opened.

@@ -12,6 +12,7 @@
 #include "GXRender/VideoBase.h"
 #include "OrbDrv/OrbDVDError.h"
 #include "OrbDrv/OrbFont.h"
+#include "Platform/GX/GX.h"
 #include "Platform/Media/RSO.h"
 #include "Platform/OS/OS.h"
 #include "Platform/PAD/KPAD.h"
@@ -46,6 +47,9 @@ void DrawMenu(OrbFont* Font, INT Selected) {
   OrbBase::BeforeRender();
   OrbBase::ClearFrameBuffer();
   Font->Begin();
+  // The ROM font's own set-up shows the glyph sheet's colour alone: the menu
+  // tints each line's glyphs by the colour it asks for (sheet x material).
+  GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
   const FLOAT X = FLOAT(OrbBase::GetRenderModeObj()->viWidth) / 2;
   Font->DrawString(X, 150, "HOME Menu", GXColor{255, 255, 255, 255}, OrbFont::JUSTIFY_Centre);
   for (INT i = 0; i < NumItems; ++i) {

@@ -9,8 +9,24 @@
 void HostErrorLine(const std::string& Message) {
   fflush(stdout);
   // One write, so lines of two threads do not interleave.
-  const std::string Line = "vmo: " + (Message.empty() ? std::string("error") : Message) + "\n";
-  fputs(Line.c_str(), stderr);
+  // Control bytes a message quotes from a file (a NUL in an input script) are
+  // shown as escapes, so the line is whole and stays one line of text; the
+  // line breaks a message holds are kept.
+  std::string Line = "vmo: ";
+  for (const char C : Message.empty() ? std::string("error") : Message) {
+    const unsigned char B = (unsigned char)C;
+    if (B == 0) {
+      Line += "\\0";
+    } else if ((B < 0x20 && C != '\n' && C != '\t') || B == 0x7F) {
+      char Escape[8];
+      snprintf(Escape, sizeof(Escape), "\\x%02x", B);
+      Line += Escape;
+    } else {
+      Line += C;
+    }
+  }
+  Line += "\n";
+  fwrite(Line.data(), 1, Line.size(), stderr);
   fflush(stderr);
 }
 

@@ -226,7 +226,9 @@ std::string HostUsage() {
       "Host options (each defaults to its environment variable):\n";
   for (const FOptionInfo& I : Infos) {
     std::string Left = std::string("  --") + I.Name + (I.Form[0] == '[' ? "" : "=") + I.Form;
-    Left.resize(std::max<size_t>(Left.size() + 1, 32), ' ');
+    // A form too wide for the first column puts its meaning on the next line.
+    if (Left.size() >= 32) Left += "\n";
+    Left.resize(Left.back() == '\n' ? Left.size() + 32 : 32, ' ');
     std::string Meaning = std::string(I.Variable) + ": " + I.Meaning;
     for (size_t P = 0; (P = Meaning.find('\n', P)) != std::string::npos; P += 33) Meaning.replace(P, 1, "\n" + std::string(32, ' '));
     Text += Left + Meaning + "\n";
@@ -238,10 +240,11 @@ std::string HostUsage() {
       "\n"
       "Environment only:\n"
       "  VMO_MEM1_MB, VMO_MEM2_MB      arena sizes in MB, 4 to 4095 (default 64 and 256)\n"
-      "  VMO_LANGUAGE                  the console's language: ";
+      "  VMO_LANGUAGE                  the console's language (default english):\n"
+      "                                ";
   Text += SCHostKnownLanguages();
   Text +=
-      " (default english)\n"
+      "\n"
       "  VMO_ASPECT                    the console's aspect ratio: 4:3 or 16:9 (default 4:3)\n"
       "\n"
       "The first argument that is not a host option is the start URL, a map with\n"
@@ -268,8 +271,12 @@ std::string HostUsage() {
       "  35 release 0 A\n"
       "  40 stick 0 0 1     # stick up\n"
       "\n"
-      "Exit status: 0 after a run, 1 when the run cannot start or an output or input\n"
-      "asked for cannot be opened, 2 for a bad option or environment value.\n";
+      "Exit status: 0 after a run that used everything it asked for; 1 when the run\n"
+      "cannot start, an output or input asked for cannot be opened, or a package, map\n"
+      "or ini the run asked for or its game needs was refused or missing (the run goes\n"
+      "on as far as it can: a start map that gives no level is replaced by Entry), the\n"
+      "first such file named in one \"vmo: ...\" line; 2 for a bad option, start URL or\n"
+      "environment value.\n";
   return Text;
 }
 
@@ -327,7 +334,9 @@ bool HostParseOptions(int& Argc, char** Argv, std::string* Error) {
     std::string Name = Arg.substr(0, Eq);
     std::string Value = Eq == std::string::npos ? "" : Arg.substr(Eq + 1);
     // A bare --verbose switches the detail on.
-    if (Name == "verbose" && Eq == std::string::npos) Value = "1", Eq = Arg.size();
+    // (A string made whole and moved in: assigning the literal trips GCC 12's
+    // false -Wrestrict warning on the string's replace at -O3.)
+    if (Name == "verbose" && Eq == std::string::npos) Value = std::string(1, '1'), Eq = Arg.size();
     const FOptionInfo* Info = FindInfo(Name);
     if (Name == "pending-reset" || Name == "pending-power" || Name == "later-life") {
       (Name == "pending-reset" ? S.PendingReset : Name == "pending-power" ? S.PendingPower : S.bLaterLife) =

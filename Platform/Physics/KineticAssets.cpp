@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,9 +21,20 @@ struct FLineReader {
   size_t At = 0;
   std::string Fault;
 
+  // The fault names what it quotes of the file; bytes that are not printable
+  // text (a damaged file's) are shown as escapes, never passed to the log raw.
   bool Fail(const std::string& Why) {
-    if (Fault.empty())
-      Fault = Why;
+    if (!Fault.empty())
+      return false;
+    for (char C : Why) {
+      if (C >= 0x20 && C < 0x7F) {
+        Fault += C;
+      } else {
+        char Escape[8];
+        std::snprintf(Escape, sizeof(Escape), "\\x%02x", (unsigned)(unsigned char)C);
+        Fault += Escape;
+      }
+    }
     return false;
   }
   bool Left() const { return At < Words.size(); }
@@ -34,7 +46,7 @@ struct FLineReader {
       return Fail("a name is longer than 63 characters");
     for (char C : W)
       if (!(std::isalnum((unsigned char)C) || C == '_' || C == '.' || C == '-'))
-        return Fail("name \"" + W + "\" has a character names cannot have");
+        return Fail("name \"" + W.substr(0, MaxName) + "\" has a character names cannot have");
     Out = W;
     return true;
   }
@@ -241,7 +253,7 @@ bool MeFAssetsParse(const char* Text, size_t Size, std::vector<FMeFAsset>& Asset
             }
           }
         } else {
-          R.Fail("geometry kind \"" + Kind + "\" is unknown");
+          R.Fail("geometry kind \"" + Kind.substr(0, MaxName) + "\" is unknown");
         }
         for (float D : G.Dims)
           if (D < 0)
@@ -270,7 +282,7 @@ bool MeFAssetsParse(const char* Text, size_t Size, std::vector<FMeFAsset>& Asset
           Joint = &Asset->Joints.back();
           Part = nullptr;
         } else {
-          R.Fail("joint kind \"" + Kind + "\" is unknown");
+          R.Fail("joint kind \"" + Kind.substr(0, MaxName) + "\" is unknown");
         }
       }
     } else if (Key == "disable") {

@@ -53,7 +53,8 @@ protected:
 
 std::string JoinOptions(const FURL& URL) {
   std::string Out;
-  for (INT i = 0; i < URL.Options.Num(); i++) Out += (i ? "?" : "") + std::string(*URL.Options(i));
+  // Appended (a literal + a moved string trips GCC 12's false -Wrestrict at -O3).
+  for (INT i = 0; i < URL.Options.Num(); i++) Out.append(i ? "?" : "").append(*URL.Options(i));
   return Out;
 }
 

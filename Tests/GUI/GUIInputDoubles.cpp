@@ -20,10 +20,11 @@ void Answer(UObject* Self, UFunction* Function, void* Parms) {
     return;
   }
   std::string Line = std::string(Self->GetName()) + " " + *Function->GetFName();
+  // Appended (a literal + a moved string trips GCC 12's false -Wrestrict at -O3).
   if (Function->GetFName() == GUI_MenuStateChange)
-    Line += " " + std::to_string(*(BYTE*)Parms);
+    Line.append(" ").append(std::to_string(*(BYTE*)Parms));
   else if (Function->GetFName() == GUI_ChangeHint)
-    Line += " \"" + std::string(**(FString*)Parms) + "\"";
+    Line.append(" \"").append(**(FString*)Parms).append("\"");
   GGUIEvents.push_back(Line);
   auto Found = GAnswers.find(std::string(Self->GetName()) + " " + *Function->GetFName());
   if (Found == GAnswers.end())

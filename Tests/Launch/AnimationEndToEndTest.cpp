@@ -35,7 +35,7 @@ std::vector<FDancerLine> DancerLines(const std::string& Output) {
   std::vector<FDancerLine> Found;
   for (const std::string& Line : Lines(Output)) {
     FDancerLine D;
-    if (Line.rfind("Log: DiscDancer: AnimEnd", 0) == 0) {
+    if (Line.rfind("Dev: DiscDancer: AnimEnd", 0) == 0) {
       D.bAnimEnd = true;
       Found.push_back(D);
     } else if (Line.rfind(Pose, 0) == 0 &&
@@ -97,9 +97,9 @@ TEST(AnimationEndToEndTest, TheDiscDancerLoopsItsWalkEndingEachCycleWithTheWritt
   EXPECT_EQ(Ends, Crossings) << R.Output;
 }
 
-// The lines the test map's actors write every frame are detail: a run without
-// --verbose (the disc suppresses "Dev") logs none of them, yet the dancer still
-// dances.
+// The lines the test map's actors write every frame, and the dancer's end of
+// each loop (twice a second), are detail: a run without --verbose (the disc
+// suppresses "Dev") logs none of them, yet the dancer still dances.
 TEST(AnimationEndToEndTest, TheTestMapsPerFrameLinesStayOutOfTheDefaultLog) {
   FTempDir Nand;
   FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"DiscTestMap", "--frames=90", "--clock=virtual", "--verbose=0"}, {});
@@ -108,10 +108,10 @@ TEST(AnimationEndToEndTest, TheTestMapsPerFrameLinesStayOutOfTheDefaultLog) {
   for (const std::string& Line : Lines(R.Output)) {
     PerFrame += Line.find("DiscLooker: HeadRotation") != std::string::npos ||
                 Line.find("DiscDancer: frame") != std::string::npos;
-    Ends += Line == "Log: DiscDancer: AnimEnd";
+    Ends += Line.find("DiscDancer: AnimEnd") != std::string::npos;
   }
   EXPECT_EQ(PerFrame, 0) << R.Output;
-  EXPECT_GE(Ends, 2) << R.Output;
+  EXPECT_EQ(Ends, 0) << R.Output;
 }
 
 }  // namespace

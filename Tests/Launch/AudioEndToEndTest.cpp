@@ -19,7 +19,8 @@ TEST(AudioLaunchEndToEndTest, AVirtualRunOfSixtyFramesWritesTheSameWavOf338Audio
     const std::string Wav = Out.Path() + "/run" + std::to_string(Files.size()) + ".wav";
     // SomeMap is not on the disc: the engine stays in "Entry", where nothing travels.
     const FProcessResult R = RunVmoOn(SampleDisc(), *Nand, {"SomeMap", "--clock=virtual", "--audio=wav:" + Wav, "--frames=60"});
-    ASSERT_EQ(R.ExitCode, 0) << R.Output;
+    // Status 1: the map the run asked for is not on the disc (Entry runs).
+    ASSERT_EQ(R.ExitCode, 1) << R.Output;
     EXPECT_EQ(CountLines(R.Output, "Init: Audio output: WAV file " + Wav), 1) << R.Output;
     Files.push_back(ReadWavBytes(Wav));
   }
@@ -53,7 +54,8 @@ TEST(AudioLaunchEndToEndTest, TheOrbAudioDeviceStartsAndStopsAXUnlessSoundIsOff)
   FTempDir Out, Nand;
   const std::string Wav = Out.Path() + "/run.wav";
   const FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"SomeMap", "--clock=virtual", "--audio=wav:" + Wav, "--frames=5"});
-  ASSERT_EQ(R.ExitCode, 0) << R.Output;
+  // Status 1: the map the run asked for is not on the disc (Entry runs).
+  ASSERT_EQ(R.ExitCode, 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: Audio device OrbAudioSubsystem: AX and MIX started, 96 voices"), 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Exit: Audio device stopped AX and MIX"), 1) << R.Output;
   EXPECT_EQ(R.Output.find("stand-in, AX"), std::string::npos) << R.Output;
@@ -62,7 +64,8 @@ TEST(AudioLaunchEndToEndTest, TheOrbAudioDeviceStartsAndStopsAXUnlessSoundIsOff)
   const std::string QuietWav = Out.Path() + "/quiet.wav";
   const FProcessResult Q =
       RunVmoOn(SampleDisc(), Quiet, {"SomeMap", "-NOSOUND", "--clock=virtual", "--audio=wav:" + QuietWav, "--frames=5"});
-  ASSERT_EQ(Q.ExitCode, 0) << Q.Output;
+  // Status 1: the map the run asked for is not on the disc (Entry runs).
+  ASSERT_EQ(Q.ExitCode, 1) << Q.Output;
   EXPECT_EQ(CountLines(Q.Output, "Init: No audio device (NOSOUND)"), 1) << Q.Output;
   EXPECT_EQ(Q.Output.find("Init: Audio device"), std::string::npos) << Q.Output;
   EXPECT_EQ(Q.Output.find("Init: Audio output"), std::string::npos) << Q.Output;
@@ -79,7 +82,8 @@ TEST(AudioLaunchEndToEndTest, AWavFileHoldsEveryLifeOfARunWithReboots) {
   const std::string Wav = Out.Path() + "/run.wav";
   const FProcessResult R =
       RunVmo(Disc, Nand, {"DiscTestMap", "--clock=virtual", "--audio=wav:" + Wav, "--frames=60"});
-  ASSERT_EQ(R.ExitCode, 0) << R.Output;
+  // Status 1: the map the run asked for is not on the disc (Entry runs).
+  ASSERT_EQ(R.ExitCode, 1) << R.Output;
   ASSERT_EQ(CountLines(R.Output, "Exit: Reboot to SomeMap"), 1) << R.Output;
   const std::vector<uint8_t> B = ReadWavBytes(Wav);
   ASSERT_GE(B.size(), 44u);
@@ -90,7 +94,8 @@ TEST(AudioLaunchEndToEndTest, AWavFileHoldsEveryLifeOfARunWithReboots) {
   const size_t Frames = size_t(std::stoi(R.Output.substr(R.Output.rfind("Exit: Main loop ended after ") + 28)));
   const FProcessResult L = RunVmo(Disc, OneLife,
                                   {"SomeMap", "--clock=virtual", "--audio=wav:" + Last, "--frames=" + std::to_string(Frames)});
-  ASSERT_EQ(L.ExitCode, 0) << L.Output;
+  // Status 1: the map the run asked for is not on the disc (Entry runs).
+  ASSERT_EQ(L.ExitCode, 1) << L.Output;
   const size_t LastBytes = ReadWavBytes(Last).size() - 44;
   EXPECT_GT(B.size() - 44, LastBytes + 10 * 384) << R.Output;
 }

@@ -99,14 +99,20 @@ TEST_P(BrokenDiscEndToEndTest, StopsWithStatusOneAndALineSayingWhy) {
 INSTANTIATE_TEST_SUITE_P(Discs, BrokenDiscEndToEndTest, testing::ValuesIn(BrokenDiscs));
 
 // With "Entry" on the disc, a start map that is missing or broken is replaced by
-// it, as a failed travel is: the run goes on.
+// it, as a failed travel is: the run goes on, and ends with status 1 and one
+// line on standard error naming the map's file and why.
 TEST(BrokenDiscEndToEndTest, AMissingOrBrokenStartMapRunsOnInEntry) {
   FTempDir Disc, Nand;
   CopySampleDisc(Disc);
   Disc.WriteFile("Maps/DiscTestMap.zulmap", Noise(3000));
   for (const char* Map : {"MyMissing", "DiscTestMap"}) {
     FProcessResult R = RunVmo(Disc, Nand, {Map, "--frames=2"});
-    EXPECT_EQ(R.ExitCode, 0) << R.Output;
+    EXPECT_EQ(R.ExitCode, 1) << R.Output;
+    EXPECT_EQ(CountLinesStartingWith(R.Output, "vmo: "), 1) << R.Output;
+    const std::string Stop = std::string(Map) == "MyMissing"
+                                 ? "vmo: Map MyMissing is not on the disc: map Entry runs in its place"
+                                 : "vmo: Package file '../Maps/DiscTestMap.zulmap' refused: ";
+    EXPECT_EQ(CountLinesStartingWith(R.Output, Stop), 1) << R.Output;
     EXPECT_EQ(CountLines(R.Output, std::string("Init: Game engine initialised: map ") + Map + ", level Entry"), 1)
         << R.Output;
     EXPECT_EQ(CountLines(R.Output, "Exit: Main loop ended after 2 frames"), 1) << R.Output;

@@ -34,7 +34,8 @@ namespace {
 std::string NeverAsked(const std::string& Output) {
   const std::string Prefix = "Dev: Built-in materials never asked for: ";
   for (const std::string& L : Lines(Output))
-    if (L.rfind(Prefix, 0) == 0) return " " + L.substr(Prefix.size()) + " ";
+    // Appended (a literal + a moved string trips GCC 12's false -Wrestrict at -O3).
+    if (L.rfind(Prefix, 0) == 0) return std::string(" ").append(L, Prefix.size()).append(" ");
   return "";
 }
 

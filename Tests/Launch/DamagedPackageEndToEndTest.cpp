@@ -1,7 +1,9 @@
 // Damaged copies of every package on the sample disc: each run ends with status
-// 0 or 1, never a signal; a run that stops says why in one "vmo: " line. A
-// package refused after objects of it were made (or one holding the script
-// half of native classes) stops the run naming the first package refused.
+// 0 or 1, never a signal; 0 only when no file was refused, and a run with
+// status 1 says why in one "vmo: " line. A package refused after objects of it
+// were made (or one holding the script half of native classes) stops the run
+// naming the first package refused; one refused when it is opened, or a map,
+// lets the run go on and still ends it with status 1.
 #include "Tests/Support/PackageDamage.h"
 #include "Tests/Launch/VmoRunner.h"
 
@@ -52,10 +54,12 @@ std::string KindName(EPackageDamage Kind) {
   return "?";
 }
 
-// Status 0 or 1; stopped, with one "vmo: " line; run on, with none.
+// Status 0 when nothing was refused; else 1 with one "vmo: " line.
 void ExpectEndsWell(const FProcessResult& R, const std::string& What) {
   EXPECT_TRUE(R.ExitCode == 0 || R.ExitCode == 1) << What << ": status " << R.ExitCode << "\n" << R.Output;
   EXPECT_EQ(CountLinesStartingWith(R.Output, "vmo: "), R.ExitCode == 1 ? 1 : 0) << What << "\n" << R.Output;
+  const bool bRefused = R.Output.find("' refused: ") != std::string::npos;
+  EXPECT_EQ(R.ExitCode == 0, !bRefused) << What << ": status " << R.ExitCode << "\n" << R.Output;
 }
 
 class DamagedPackageEndToEndTest : public testing::TestWithParam<const char*> {};

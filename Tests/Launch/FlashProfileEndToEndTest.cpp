@@ -45,7 +45,7 @@ TEST(FlashProfileEndToEndTest, AProfileSavedInOneLifeLoadsInTheNextAndADamagedSa
   ASSERT_EQ(R.ExitCode, 0) << R.Output;
   EXPECT_EQ(CountLinesStartingWith(R.Output, "Warning: "), 0) << R.Output;
   const std::vector<int> At = FindInOrder(
-      R.Output, {"Log: DiscSaver: loaded nothing", "Log: DiscGame: LOADSAVE PROFILE LIST DEVICE=0 UNIQUE=0: ",
+      R.Output, {"Log: DiscSaver: loaded nothing", "Log: DiscGame: LOADSAVE PROFILE LIST DEVICE=0 UNIQUE=0",
                  "Log: DiscGame: LOADSAVE PROFILE NEW DEVICE=0 NAME=Tester SLOT=0: 1", "Log: DiscSaver: saved True",
                  "Exit: Reboot to DiscTestMap", "Log: DiscSaver: loaded Saved in life 1",
                  "Log: DiscGame: LOADSAVE PROFILE LIST DEVICE=0 UNIQUE=0: Tester",

@@ -59,13 +59,14 @@ unsigned SlotMiddleY(int Item) { return unsigned((102.f + 19.f * float(Item) + 9
 
 bool IsAmber(PixelRgb P) { return P.R > 240 && P.G > 180 && P.G < 220 && P.B < 90; }
 
-// The "Input: Frame N: motor ..." lines' frame numbers.
+// The "Input: Frame N: motor ..." lines' frame numbers (detail: the runs
+// show it with --verbose).
 std::vector<int> MotorFrames(const std::string& Output) {
   std::vector<int> Frames;
   std::istringstream In(Output);
   for (std::string Line; std::getline(In, Line);)
-    if (Line.rfind("Input: Frame ", 0) == 0 && Line.find(": motor ") != std::string::npos)
-      Frames.push_back(std::stoi(Line.substr(13)));
+    if (Line.rfind("Dev: Input: Frame ", 0) == 0 && Line.find(": motor ") != std::string::npos)
+      Frames.push_back(std::stoi(Line.substr(18)));
   return Frames;
 }
 
@@ -120,7 +121,7 @@ TEST(GUIListsEndToEndTest, ThePointerWalksDownTheMapListItemByItem) {
     const std::string On = "motor on, channel 0";
     bool bStarted = false;
     for (int Frame = From + 1; Frame <= From + 3; ++Frame)
-      bStarted |= R.Output.find("Input: Frame " + std::to_string(Frame) + ": " + On) != std::string::npos;
+      bStarted |= R.Output.find("Dev: Input: Frame " + std::to_string(Frame) + ": " + On) != std::string::npos;
     EXPECT_TRUE(bStarted) << "no burst after the step at frame " << From << "\n" << MotorLines(R.Output);
   }
 

@@ -264,3 +264,32 @@ TEST(GUIMenuEndToEndTest, TheRemoteDrivesTheTitlePageAndItsSecondPage) {
   }
   EXPECT_EQ(WavFingerprint(Sound), WavFingerprint(ReadWavBytes(Out2.Path() + "/sound.wav")));
 }
+
+// The title page's focus without the pointer. A hover is forgotten when the
+// pointer goes: A then clicks the focused button, not the one the pointer
+// last lit. With no pointer and nothing focused, the first of Up, Down or A
+// gives the focus to Play; Down then walks it to Lists, and A opens Lists.
+TEST(GUIMenuEndToEndTest, WithoutThePointerAClicksTheFocusedButton) {
+  const struct {
+    const char* What;
+    const char* Script;
+  } Cases[] = {
+      {"the pointer on Settings, then gone",
+       "0 connect 0\n10 pointer 0 0 0.9 1\n20 pointer 0 0 0.9 0\n30 press 0 Up\n31 release 0 Up\n"
+       "40 press 0 Down\n41 release 0 Down\n50 press 0 A\n51 release 0 A\n"},
+      {"no pointer at all",
+       "0 connect 0\n30 press 0 Down\n31 release 0 Down\n40 press 0 Down\n41 release 0 Down\n"
+       "50 press 0 A\n51 release 0 A\n"},
+  };
+  for (const auto& C : Cases) {
+    FTempDir Scripts, Nand;
+    Scripts.WriteFile("in.script", C.Script);
+    const FProcessResult R =
+        RunVmoOn(SampleDisc(), Nand,
+                 {START_URL_WITHOUT_INTRO, "--frames=60", "--clock=virtual", "--input=script:" + Scripts.Path() + "/in.script"});
+    ASSERT_EQ(R.ExitCode, 0) << C.What << "\n" << R.Output;
+    EXPECT_EQ(CountLinesStartingWith(R.Output, "Log: GUI: click "), 1) << C.What << "\n" << R.Output;
+    EXPECT_EQ(CountLines(R.Output, "Log: GUI: click Lists"), 1) << C.What << "\n" << R.Output;
+    EXPECT_GE(FindLine(R.Output, "Log: GUI: opened zul_DlgMenuLists"), 0) << C.What << "\n" << R.Output;
+  }
+}

@@ -26,7 +26,8 @@ TEST(LaunchEndToEndTest, AChapterMapGetsItsIdAndA4To3ConsoleSquarePixels) {
   FTempDir Nand;
   // The sample disc has no such map: its life runs in "Entry".
   FProcessResult R = RunVmoOn(SampleDisc(), Nand, {"D5_bookends4_x?Game=Y", "--frames=1"}, {"VMO_ASPECT=4:3"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  // Status 1: the map the run asked for is not on the disc (Entry runs).
+  EXPECT_EQ(R.ExitCode, 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Dev: Map ID 37"), 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Dev: Pixel aspect ratio 1"), 1) << R.Output;
 }
@@ -39,7 +40,8 @@ TEST(LaunchEndToEndTest, ARebootStartsTheNextLifeWithTheURLCutTo511AndTheFirstSt
   // The test map's game asks for URL at its second tick.
   SetTraveller(Disc, 2, URL, "DiscTestMapGame");
   FProcessResult R = RunVmo(Disc, Nand, {"DiscTestMap", "-NOSOUND", "--frames=5"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  // Status 1: the map the run asked for is not on the disc (Entry runs).
+  EXPECT_EQ(R.ExitCode, 1) << R.Output;
 
   // First life: the URL and switches it was given, a reboot requested at frame 2.
   const int First = FindLine(R.Output, "Init: Map name DiscTestMap");
@@ -74,7 +76,8 @@ TEST(LaunchEndToEndTest, SwitchesWithoutAURLStartTheDefaultURLAndAreKeptAtAReboo
   // not travel.
   SetTraveller(Disc, 1, "MapB", "DiscGame");
   FProcessResult R = RunVmo(Disc, Nand, {"-NOSOUND", "--frames=1"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  // Status 1: the map the run asked for is not on the disc (Entry runs).
+  EXPECT_EQ(R.ExitCode, 1) << R.Output;
   const int First = FindLine(R.Output, "Init: Command line: " + MENU_URL + " -NOSOUND" + INI_SWITCH);
   ASSERT_GE(First, 0) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Init: Map name Menu_map"), 1) << R.Output;
@@ -108,7 +111,8 @@ TEST(LaunchEndToEndTest, HostOptionsStayForTheNextLife) {
   // --frames=4 counts over the run: the next life, which has no travelling
   // actor, runs the 3 frames the first left.
   FProcessResult R = RunVmo(Disc, Nand, {"--frames=4", "DiscTestMap"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  // Status 1: the map the run asked for is not on the disc (Entry runs).
+  EXPECT_EQ(R.ExitCode, 1) << R.Output;
   EXPECT_EQ(CountLines(R.Output, "Exit: Reboot to MapB"), 1) << R.Output;
   EXPECT_EQ(CountLinesStartingWith(R.Output, "Init: Disc " + Disc.Path() + ";"), 2) << R.Output;
   EXPECT_GT(FindLine(R.Output, "Exit: Main loop ended after 3 frames", FindLine(R.Output, "Init: Command line: MapB" + INI_SWITCH)),

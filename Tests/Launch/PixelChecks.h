@@ -69,8 +69,11 @@ inline std::string NotLitBrick(PixelRgb C, int MinRed) {
   return "";
 }
 
+// Appended (a literal + a moved string trips GCC 12's false -Wrestrict at -O3).
 inline std::string Describe(PixelRgb C) {
-  return "(" + std::to_string(C.R) + ", " + std::to_string(C.G) + ", " + std::to_string(C.B) + ")";
+  std::string Out("(");
+  Out.append(std::to_string(C.R)).append(", ").append(std::to_string(C.G)).append(", ");
+  return Out.append(std::to_string(C.B)).append(")");
 }
 
 // What a frame of the sample disc's menu map must show from its player's

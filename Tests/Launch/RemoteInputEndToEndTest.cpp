@@ -51,7 +51,7 @@ TEST(RemoteInputEndToEndTest, DisabledVibrationStaysOffAfterASoftReboot) {
                {"DiscTestMap", "--clock=virtual", "--input=script:" + Scripts.Path() + "/in.script", "--frames=20"});
   ASSERT_EQ(R.ExitCode, 0) << R.Output;
   const std::vector<int> At =
-      FindInOrder(R.Output, {"Log: DiscGame: VibrationEnabled: True", "Log: DiscGame: DisableVibration: ",
+      FindInOrder(R.Output, {"Log: DiscGame: VibrationEnabled: True", "Log: DiscGame: DisableVibration",
                              "Exit: Reboot to Menu_map", "Log: DiscGame: VibrationEnabled: False"});
   for (int I : At) EXPECT_GE(I, 0) << R.Output;
 }

@@ -41,9 +41,9 @@ TEST(SaveGameEndToEndTest, ASavedGameAndACheckpointComeBackThroughTheFlash) {
   ASSERT_EQ(First.ExitCode, 0) << First.Output;
   EXPECT_EQ(CountLinesStartingWith(First.Output, "Warning: "), 0) << First.Output;
   const std::vector<int> At =
-      FindInOrder(First.Output, {"Log: DiscCheckpointed: BeginPlay", "Log: DiscGame: SAVECHECKPOINT: ",
-                                 "Log: DiscGame: SAVEGAME 1: ", "Log: DiscGame: SAVEGAMEEXISTS 1: TRUE",
-                                 "Log: DiscGame: LOADCHECKPOINT: "});
+      FindInOrder(First.Output, {"Log: DiscCheckpointed: BeginPlay", "Log: DiscGame: SAVECHECKPOINT",
+                                 "Log: DiscGame: SAVEGAME 1", "Log: DiscGame: SAVEGAMEEXISTS 1: TRUE",
+                                 "Log: DiscGame: LOADCHECKPOINT"});
   for (int I : At) EXPECT_GE(I, 0) << First.Output;
 
   // The checkpoint holds the actor's count when it was taken; loading it sets

@@ -20,7 +20,7 @@ TEST(SplitScreenEndToEndTest, AddSplitOpensASecondViewportAndOrbMenuEndsTheRun) 
   EXPECT_EQ(CountLines(Run.Output, "Init: Opened viewport 0 (port 0): 640x480"), 1) << Run.Output;
   const std::vector<int> At = FindInOrder(
       Run.Output, {"Log: DiscGame: NUMVIEWPORTS: 1", "Init: Opened viewport 1 (port 1): 640x480",
-                   "Log: Split screen: 2 viewports of 640x224", "Log: DiscGame: ADDSPLIT: ",
-                   "Log: DiscGame: NUMVIEWPORTS: 2", "Log: DiscGame: ORBMENU: "});
+                   "Log: Split screen: 2 viewports of 640x224", "Log: DiscGame: ADDSPLIT",
+                   "Log: DiscGame: NUMVIEWPORTS: 2", "Log: DiscGame: ORBMENU"});
   for (int I : At) EXPECT_GE(I, 0) << Run.Output;
 }

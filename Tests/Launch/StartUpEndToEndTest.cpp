@@ -114,7 +114,8 @@ TEST(LaunchEndToEndTest, TheLogNamesBothRootsAndADiscWithoutPackagesWarnsOnce) {
 
 TEST(LaunchEndToEndTest, ReportsReadinessForSignalsFirst) {
   const FProcessResult& R = SomeMapOneFrame();
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  // Status 1: the map the run asked for is not on the disc (Entry runs).
+  EXPECT_EQ(R.ExitCode, 1) << R.Output;
   EXPECT_EQ(R.Output.rfind("Init: Ready for reset (SIGHUP) and power (SIGINT, SIGTERM)\n", 0), 0u) << R.Output;
 }
 
@@ -122,7 +123,8 @@ TEST(LaunchEndToEndTest, CommandLineIsTheArgumentsLeftJoinedBySpaces) {
   FTempDir Disc, Nand;
   CopySampleDisc(Disc);
   FProcessResult R = RunVmo(Disc, Nand, {"SomeMap?Game=X", "-NOSOUND", "--frames=3", "LANG=det"});
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  // Status 1: the map the run asked for is not on the disc (Entry runs).
+  EXPECT_EQ(R.ExitCode, 1) << R.Output;
   // The system ini is always orbgame.ini.
   EXPECT_NE(R.Output.find("\nInit: Command line: SomeMap?Game=X -NOSOUND LANG=det INI=orbgame.ini\n"),
             std::string::npos)
@@ -181,7 +183,8 @@ TEST(LaunchEndToEndTest, WithoutABudgetFileBuildsTheBuiltInTable) {
 TEST(LaunchEndToEndTest, SanitizerBuildTracksEngineBlocks) {
   if (!SanitizerBuild()) GTEST_SKIP() << "the release build uses the console allocator";
   const FProcessResult& R = SomeMapOneFrame();
-  EXPECT_EQ(R.ExitCode, 0) << R.Output;
+  // Status 1: the map the run asked for is not on the disc (Entry runs).
+  EXPECT_EQ(R.ExitCode, 1) << R.Output;
   // The objects of the life (classes, the system object) are not destroyed one
   // by one: they go with the heaps, after the core has shut down.
   const std::regex Left(R"(^Exit: (\d+) engine memory blocks left at exit, freed$)");

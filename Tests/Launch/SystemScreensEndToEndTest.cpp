@@ -1,6 +1,7 @@
 // The system's own screens on the real vmo with PNG frames: the home menu that
 // Home opens and Resume closes, the loading sequence that stands in for a
 // damaged one, and the no-disc screen while the disc root is away.
+#include "Tests/Launch/PixelChecks.h"
 #include "Tests/Launch/PngFrames.h"
 #include "Tests/Launch/VmoRunner.h"
 
@@ -87,9 +88,10 @@ TEST(SystemScreensLaunchEndToEndTest, DiscRootMovedAwayShowsTheNoDiscScreenUntil
 // the game's command at its 75th tick answers after the menu and the run ends
 // after its 90 frames with exit code 0. The taps last one frame each.
 TEST(SystemScreensLaunchEndToEndTest, HomeOpensTheHomeMenuAndResumeClosesItWithTheLevelRunningOn) {
-  // "HOME Menu" over Resume, Reset and Return to menu in the ROM font, and below
-  // them "Settings: orbgame.ini (flash)", the system ini this first run made.
-  constexpr uint64_t kHomeMenuHash = 0x55eace2e46a6d545;
+  // "HOME Menu" over Resume (chosen: yellow), Reset and Return to menu (grey)
+  // in the ROM font, and below them "Settings: orbgame.ini (flash)" (dim
+  // grey), the system ini this first run made.
+  constexpr uint64_t kHomeMenuHash = 0x31b779b2195db4fd;
   FTempDir Disc, Nand, Out, Scripts;
   CopySampleDisc(Disc);
   Scripts.WriteFile("in.script", "0 connect 0\n30 press 0 Home\n31 release 0 Home\n60 press 0 A\n61 release 0 A\n");
@@ -122,4 +124,60 @@ TEST(SystemScreensLaunchEndToEndTest, HomeOpensTheHomeMenuAndResumeClosesItWithT
     EXPECT_EQ(ImageHash(Image), kHomeMenuHash) << File << std::hex << ": image hash 0x" << ImageHash(Image);
   }
   EXPECT_GE(Menu, 25) << "the menu stays up until Resume";
+}
+
+// The home menu shows which item is chosen: the chosen item's glyphs yellow
+// (its colour 255, 210, 60), the others grey (160, 160, 160); Down moves the yellow to the
+// next item, and again to the last. Each item's row is read by its pixels.
+TEST(SystemScreensLaunchEndToEndTest, TheHomeMenuDrawsTheChosenItemYellowAndTheOthersGrey) {
+  FTempDir Nand, Out, Scripts;
+  Scripts.WriteFile("in.script",
+                    "0 connect 0\n10 press 0 Home\n11 release 0 Home\n20 press 0 Down\n21 release 0 Down\n"
+                    "30 press 0 Down\n31 release 0 Down\n40 press 0 B\n41 release 0 B\n");
+  const FProcessResult R = RunVmoOn(SampleDisc(), Nand,
+                                    {"DiscTestMap", "--clock=virtual", "--frames=30", "--audio=null",
+                                     "--input=script:" + Scripts.Path() + "/in.script",
+                                     "--video=png:" + Out.Path() + "/frames"});
+  ASSERT_EQ(R.ExitCode, 0) << R.Output;
+  ASSERT_GE(FindLine(R.Output, "Home menu: resume"), 0) << R.Output;
+  // The engine disconnects the channels that never held a remote as the menu
+  // closes: detail, not lines of the log.
+  for (const std::string& Line : Lines(R.Output))
+    EXPECT_FALSE(Line.rfind("Input: ", 0) == 0 && Line.find("disconnect") != std::string::npos) << Line;
+  // The items' rows (Resume, Reset, Return to menu): 40 pixels apart from 230.
+  const auto Row = [](int Item) { return PixelBox{200, unsigned(230 + 40 * Item), 440, unsigned(254 + 40 * Item)}; };
+  // The glyph sheet's ink is not full white, so the glyphs are the colour
+  // scaled: yellow is red and green well above blue, grey is equal parts.
+  const auto Count = [](const PngImage& Image, PixelBox Box, bool bYellow) {
+    size_t N = 0;
+    for (unsigned Y = Box.Y0; Y < Box.Y1; ++Y)
+      for (unsigned X = Box.X0; X < Box.X1; ++X) {
+        const uint8_t* P = &Image.Rgb[(size_t(Y) * Image.Width + X) * 3];
+        N += bYellow ? P[0] > 120 && P[1] > 100 && P[0] > P[2] + 90 && P[1] > P[2] + 70
+                     : P[0] > 80 && P[0] == P[1] && P[1] == P[2];
+      }
+    return N;
+  };
+  // The menu's frames: the first shows Resume chosen; the last, after two
+  // Downs, Return to menu. Read the one just before each Down and the last.
+  std::vector<PngImage> Shown;
+  for (int N = 1;; ++N) {
+    char File[32];
+    snprintf(File, sizeof(File), "/frames/home-%06d.png", N);
+    PngImage Image = ReadPng(Out.Path() + File);
+    if (!Image.Read) break;
+    Shown.push_back(std::move(Image));
+  }
+  ASSERT_GE(Shown.size(), 25u) << R.Output;
+  const struct {
+    size_t Frame;
+    int Chosen;
+  } Looks[] = {{2, 0}, {Shown.size() / 2, 1}, {Shown.size() - 1, 2}};
+  for (const auto& L : Looks)
+    for (int Item = 0; Item < 3; ++Item) {
+      const size_t Yellow = Count(Shown[L.Frame], Row(Item), true);
+      const size_t Grey = Count(Shown[L.Frame], Row(Item), false);
+      EXPECT_EQ(Yellow > 20, Item == L.Chosen) << "menu frame " << L.Frame + 1 << ", item " << Item << ": " << Yellow;
+      EXPECT_EQ(Grey > 20, Item != L.Chosen) << "menu frame " << L.Frame + 1 << ", item " << Item << ": " << Grey;
+    }
 }

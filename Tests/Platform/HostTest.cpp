@@ -367,3 +367,14 @@ TEST(HostErrorTest, OneLineOnStandardErrorInTheProgramsForm) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "vmo: disc root /x does not exist\nvmo: bad thing: 7\nvmo: error\n");
   EXPECT_EXIT(HostStop(HOST_EXIT_USAGE, "stopping"), testing::ExitedWithCode(2), "^vmo: stopping\n$");
 }
+
+// A message that quotes a file's bytes is written whole: a NUL or another
+// control byte is shown as an escape, not an end of the line.
+TEST(HostErrorTest, ControlBytesOfAMessageAreShownAsEscapes) {
+  testing::internal::CaptureStderr();
+  const char Quoted[] = "in.script:2: unknown command 'pr\0ess' after\r here";
+  HostErrorLine(std::string(Quoted, sizeof(Quoted) - 1));
+  HostErrorLine("two\nlines\tkept");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vmo: in.script:2: unknown command 'pr\\0ess' after\\x0d here\nvmo: two\nlines\tkept\n");
+}

@@ -960,8 +960,12 @@ UPackage* FScriptPackageComposer::Compose(const TCHAR* PackageName, FString* Err
     // The declared default lines, over the class's defaults.
     auto ImportDeclaredDefaults = [&]() -> FString {
       for (const FScriptDeclaredDefault& Default : D.Defaults) {
-        const std::string DefaultWhere = Default.Source + ": class " + D.Name + ": default " + Default.Name +
-                                         (Default.bIndexed ? "[" + std::to_string(Default.Index) + "]" : "");
+        // The index appended piece by piece: "[" + a moved string trips GCC 12's
+        // false -Wrestrict warning on the string's insert at -O3.
+        std::string Index;
+        if (Default.bIndexed)
+          Index.append("[").append(std::to_string(Default.Index)).append("]");
+        const std::string DefaultWhere = Default.Source + ": class " + D.Name + ": default " + Default.Name + Index;
         FString Problem;
         if (!ImportDefault(Class, nullptr, Default, PackageText, ComposedText, &Problem))
           return FString::Printf("%s: %s", DefaultWhere.c_str(), *Problem);

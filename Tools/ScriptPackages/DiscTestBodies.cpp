@@ -32,6 +32,7 @@ constexpr INT NativeNotEqualObjectObject = 119;
 constexpr INT NativeConcatStringString = 112;
 constexpr INT NativeEqualEqualIntInt = 154;
 constexpr INT NativeNotEqualIntInt = 155;
+constexpr INT NativeLen = 125;
 constexpr INT NativeAddEqualIntInt = 161;
 constexpr INT NativeLog = 231;
 constexpr INT NativeWarn = 232;
@@ -115,13 +116,38 @@ std::vector<BYTE> DiscDrivenCarTick(UFunction* Function) {
 }
 
 // event Tick(float DeltaTime) of DiscGame: the travel, then for each slot i
-//   if (Ticks == CommandAt[i]) Warn("<Class>: " $ Command[i] $ ": " $ ConsoleCommand(Command[i]));
-// (a command that logs its reply to the log gives an empty reply here)
+//   if (Ticks == CommandAt[i]) { Reply = ConsoleCommand(Command[i]); Said(Command[i]); }
+// and the player's command the same way through its console, where Said(C)
+// is Warn("<Class>: " $ C $ ": " $ Reply), or Warn("<Class>: " $ C) for an
+// empty reply (a command that logs its reply to the log gives none here).
+void AssembleCommandSaid(FScriptAssembler& A, const std::string& Prefix, UProperty* Reply,
+                         const std::function<void(FScriptAssembler&)>& Said, const std::string& Label) {
+  A.JumpIfNot(("Quiet" + Label).c_str())
+      .NativeCall(NativeNotEqualIntInt)
+      .NativeCall(NativeLen)
+      .InstanceVariable(Handle(Reply))
+      .EndParms()
+      .IntZero()
+      .EndParms();
+  A.NativeCall(NativeWarn).NativeCall(NativeConcatStringString).NativeCall(NativeConcatStringString);
+  A.NativeCall(NativeConcatStringString).StringConst(Prefix.c_str());
+  Said(A);
+  A.EndParms().StringConst(": ").EndParms().InstanceVariable(Handle(Reply)).EndParms().EndParms();
+  A.Jump(("Said" + Label).c_str());
+  A.Label(("Quiet" + Label).c_str());
+  A.NativeCall(NativeWarn).NativeCall(NativeConcatStringString).StringConst(Prefix.c_str());
+  Said(A);
+  A.EndParms().EndParms();
+  A.Label(("Said" + Label).c_str());
+}
+
 std::vector<BYTE> DiscGameTick(UFunction* Function) {
   UClass* Class = Function->GetOwnerClass();
   UProperty* Ticks = Property(Class, "Ticks");
   UProperty* Command = Property(Class, "Command");
   UProperty* CommandAt = Property(Class, "CommandAt");
+  UProperty* Reply = Property(Class, "Reply");
+  const FScriptName ConsoleCommand("ConsoleCommand", FName("ConsoleCommand").GetIndex());
   FScriptAssembler A;
   AssembleTravel(A, Class);
   A.Label("Done");
@@ -135,17 +161,17 @@ std::vector<BYTE> DiscGameTick(UFunction* Function) {
         .IntConst(i)
         .InstanceVariable(Handle(CommandAt))
         .EndParms();
-    A.NativeCall(NativeWarn).NativeCall(NativeConcatStringString).NativeCall(NativeConcatStringString);
-    A.StringConst(Prefix.c_str()).ArrayElement().IntConst(i).InstanceVariable(Handle(Command)).EndParms();
-    A.NativeCall(NativeConcatStringString).StringConst(": ");
     // Actor's native ConsoleCommand, found by name when the code runs (its
     // function comes with the disc's Engine.u).
-    A.VirtualFunction(FScriptName("ConsoleCommand", FName("ConsoleCommand").GetIndex())).ArrayElement().IntConst(i).InstanceVariable(Handle(Command)).EndParms();
-    A.EndParms().EndParms().EndParms();
+    A.Let().InstanceVariable(Handle(Reply));
+    A.VirtualFunction(ConsoleCommand).ArrayElement().IntConst(i).InstanceVariable(Handle(Command)).EndParms();
+    AssembleCommandSaid(
+        A, Prefix, Reply,
+        [&](FScriptAssembler& A) { A.ArrayElement().IntConst(i).InstanceVariable(Handle(Command)); }, Next);
     A.Label(Next.c_str());
   }
   // The player's console line: Player.ConsoleCommand(PlayerCommand), logged
-  // the same way (nothing without a player).
+  // the same way (an empty reply without a player).
   UProperty* Player = Property(Class, "Player");
   UProperty* PlayerCommand = Property(Class, "PlayerCommand");
   A.JumpIfNot("PlayerDone")
@@ -153,17 +179,17 @@ std::vector<BYTE> DiscGameTick(UFunction* Function) {
       .InstanceVariable(Handle(Ticks))
       .InstanceVariable(Handle(Property(Class, "PlayerCommandAt")))
       .EndParms();
-  A.NativeCall(NativeWarn).NativeCall(NativeConcatStringString).NativeCall(NativeConcatStringString);
-  A.StringConst(Prefix.c_str()).InstanceVariable(Handle(PlayerCommand)).EndParms();
-  A.NativeCall(NativeConcatStringString).StringConst(": ");
+  A.Let().InstanceVariable(Handle(Reply)).StringConst("");
+  A.Let().InstanceVariable(Handle(Reply));
   A.Context()
       .InstanceVariable(Handle(Player))
       .ContextSkip("PlayerReplied", 0)
-      .VirtualFunction(FScriptName("ConsoleCommand", FName("ConsoleCommand").GetIndex()))
+      .VirtualFunction(ConsoleCommand)
       .InstanceVariable(Handle(PlayerCommand))
       .EndParms()
       .Label("PlayerReplied");
-  A.EndParms().EndParms().EndParms();
+  AssembleCommandSaid(A, Prefix, Reply, [&](FScriptAssembler& A) { A.InstanceVariable(Handle(PlayerCommand)); },
+                      "Player");
   A.Label("PlayerDone");
   A.Return().Nothing();
   return A.MemoryForm();

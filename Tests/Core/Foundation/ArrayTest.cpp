@@ -652,10 +652,14 @@ std::string LoadThroughWindow(const std::vector<BYTE>& Bytes, size_t Span) {
   TArrayType Array;
   Array.AddZeroed(2);  // replaced by the load
   Reader << Array;
-  std::string Result = "num " + std::to_string(Array.Num()) + " max " + std::to_string(Array.ArrayMaxForMemoryTracking()) +
-                       " error " + std::to_string(Reader.GetError()) + " at " + std::to_string(Reader.Tell()) + ":";
+  // Appended piece by piece: a literal + a moved string trips GCC 12's false
+  // -Wrestrict warning at -O3.
+  std::string Result;
+  Result.append("num ").append(std::to_string(Array.Num())).append(" max ");
+  Result.append(std::to_string(Array.ArrayMaxForMemoryTracking())).append(" error ");
+  Result.append(std::to_string(Reader.GetError())).append(" at ").append(std::to_string(Reader.Tell())).append(":");
   for (INT i = 0; i < Array.Num(); i++)
-    Result += " " + std::to_string(Array(i));
+    Result.append(" ").append(std::to_string(Array(i)));
   return Result;
 }
 
@@ -669,7 +673,9 @@ void ExpectWindowsAgree(const std::vector<BYTE>& Bytes, const char* What) {
 TEST(ArrayArchiveTest, NumbersFromAReadWindowLoadAsReadOneByOne) {
   auto Stored = [](INT Count, std::initializer_list<BYTE> Data) {
     std::vector<BYTE> Bytes((BYTE*)&Count, (BYTE*)&Count + 4);
-    Bytes.insert(Bytes.end(), Data);
+    // One byte at a time: inserting the list trips GCC 12's false
+    // -Warray-bounds warning at -O3.
+    for (BYTE B : Data) Bytes.push_back(B);
     return Bytes;
   };
   const struct {

@@ -292,8 +292,11 @@ TEST_F(PackageSearchTest, LocalisedFileComesFirst) {
 
 TEST_F(PackageSearchTest, ExcludedNamesAreNeverFound) {
   for (const char* Name : {"Lib.so", "LIB.SO", "lumendrv", "LUMENAUDIO", "d3ddrv"}) {
-    M.Files[Name] = "x";
-    M.Files[std::string("../System/") + Name + ".u"] = "x";
+    // Filled and appended piece by piece (GCC 12 warns falsely on assigning
+    // a literal and on the sum at -O3).
+    M.Files[Name].assign(1, 'x');
+    std::string Path("../System/");
+    M.Files[Path.append(Name).append(".u")].assign(1, 'x');
     FString Out("untouched");
     EXPECT_FALSE(appFindPackageFile(Name, nullptr, Out)) << Name;
     EXPECT_STREQ(*Out, "untouched");

@@ -554,7 +554,8 @@ TEST_F(NameTest, ATextOf256OrMoreCharactersNeverAnswersForItsStart) {
 }
 
 TEST_F(NameTest, NewNamesHoldTheEntryAllocateNameEntryBuilds) {
-  const std::string Long63 = "N" + std::string(60, 'x') + "12";
+  // Appended (a literal + a moved string trips GCC 12's false -Wrestrict at -O3).
+  const std::string Long63 = std::string("N").append(60, 'x').append("12");
   const std::string Long300 = std::string(298, 'y') + "45";
   const std::vector<std::string> Texts = {"Loaded_0",      "Loaded_12",  "LOADED_13", "loaded_0014", "Abc12",
                                           "Abcd12",        "Abcd",       "12345",     "Abcd00",      "Abcd2147483647",

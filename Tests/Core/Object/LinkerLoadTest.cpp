@@ -349,7 +349,8 @@ TEST_F(LinkerLoadTest, DroppedMapsComeBackWhenNeeded) {
 // by one through the reader.
 TEST_F(LinkerLoadTest, SmallReadsGiveTheFilesBytesAndKeepThePosition) {
   FRecordPackage R;
-  for (INT i = 0; i < 40; i++) R.Record(("R" + std::to_string(i)).c_str(), i);
+  // Appended (a literal + a moved string trips GCC 12's false -Wrestrict at -O3).
+  for (INT i = 0; i < 40; i++) R.Record(std::string("R").append(std::to_string(i)).c_str(), i);
   const std::vector<BYTE> File = R.P.Write();
   Put("../Maps/Small.zulmap", File);
   ULinkerLoad* L = UObject::GetPackageLinker(nullptr, "../Maps/Small.zulmap", 0, nullptr, nullptr);

@@ -180,7 +180,8 @@ TEST_F(ObjectExecTest, GetPrintsLongValuesWhole) {
   D->IntArray.Empty();
   for (INT i = 0; i < 2000; i++) {
     D->IntArray.AddItem(100000 + i);
-    Ints += (i ? "," : "") + std::to_string(100000 + i);
+    // Appended (a literal + a moved string trips GCC 12's false -Wrestrict at -O3).
+    Ints.append(i ? "," : "").append(std::to_string(100000 + i));
   }
   Ints += ")";
   const std::string Label(3000, 'L');

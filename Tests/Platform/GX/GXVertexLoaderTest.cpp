@@ -20,7 +20,9 @@ std::vector<uint8_t> F32(std::initializer_list<float> Values) {
   for (float F : Values) {
     uint32_t V;
     memcpy(&V, &F, 4);
-    Out.insert(Out.end(), {uint8_t(V >> 24), uint8_t(V >> 16), uint8_t(V >> 8), uint8_t(V)});
+    // One byte at a time: inserting the four into an empty vector trips GCC
+    // 12's false -Wstringop-overflow warning at -O3.
+    for (int Shift : {24, 16, 8, 0}) Out.push_back(uint8_t(V >> Shift));
   }
   return Out;
 }

@@ -154,7 +154,9 @@ TEST(KineticAssetsTest, RefusesAnAssetAlreadyKnown) {
 }
 
 // Damaged copies of the good file (bytes changed, cut short, no end of
-// text) never read past the text: each is read or refused.
+// text) never read past the text: each is read or refused, and the refusal
+// (which the log shows) is one short line of printable text, whatever bytes
+// it quotes.
 TEST(KineticAssetsTest, DamagedFilesAreReadOrRefusedSafely) {
   std::mt19937 Random(5);
   const std::string Good = GoodAsset;
@@ -169,6 +171,8 @@ TEST(KineticAssetsTest, DamagedFilesAreReadOrRefusedSafely) {
     EXPECT_EQ(bRead, Error.empty());
     if (!bRead) {
       EXPECT_TRUE(Assets.empty());
+      EXPECT_LT(Error.size(), 400u) << Error;
+      for (char C : Error) ASSERT_TRUE(C >= 0x20 && C < 0x7F) << "byte " << int((unsigned char)C) << " in " << Error;
     }
   }
 }

@@ -22,7 +22,9 @@ void LogEvent(UObject* Self, UFunction* Function, void* Parms) {
   std::string Line = LogNameOf(Self) + "." + Function->GetName();
   UProperty* First = Cast<UProperty>(Function->FirstChild);
   if (Parms && First && (First->PropertyFlags & CPF_Parm) && First->IsA(UObjectProperty::StaticClass()))
-    Line += "(" + LogNameOf(*(UObject**)Parms) + ")";
+    // Appended piece by piece: "(" + a moved string trips GCC 12's false
+    // -Wrestrict warning at -O3.
+    Line.append("(").append(LogNameOf(*(UObject**)Parms)).append(")");
   GCollisionLog.push_back(Line);
 }
 

@@ -10,9 +10,12 @@
 namespace {
 
 bool Same(GXColor A, GXColor B) { return A.r == B.r && A.g == B.g && A.b == B.b && A.a == B.a; }
+// Appended piece by piece: a literal + a moved string trips GCC 12's false
+// -Wrestrict warning at -O3.
 std::string Str(GXColor C) {
-  return "(" + std::to_string(C.r) + ", " + std::to_string(C.g) + ", " + std::to_string(C.b) + ", " +
-         std::to_string(C.a) + ")";
+  std::string Out("(");
+  Out.append(std::to_string(C.r)).append(", ").append(std::to_string(C.g)).append(", ");
+  return Out.append(std::to_string(C.b)).append(", ").append(std::to_string(C.a)).append(")");
 }
 
 TEST(GXSoftTevRule, CombinerRows) {
