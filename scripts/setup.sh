@@ -5,7 +5,7 @@
 #   setup.sh          what building and running vmo need (scripts/run.sh)
 #   setup.sh test     and what the tests need: GoogleTest, Google Benchmark and Lua
 #                     (the release build compiles the benchmarks), X11 and a virtual
-#                     display for the window test (scripts/test.sh)
+#                     display for the window test, Python for the script runner's object check (scripts/test.sh)
 #   setup.sh bench    and Google Benchmark, Lua and Mesa's EGL (scripts/bench.sh)
 #   setup.sh fuzz     and clang 14 with libFuzzer and its sanitizer runtimes (scripts/fuzz.sh)
 # Prints one line per step; apt-get's own output goes to a log file that is shown
@@ -18,7 +18,7 @@ packages=(
 )
 case "${1:-}" in
   "") ;;
-  test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev libx11-dev xvfb xauth) ;;
+  test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev libx11-dev xvfb xauth python3) ;;
   bench) packages+=(libbenchmark-dev liblua5.4-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri) ;;
   fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
   *) echo "setup: unknown step '$1' (none, test, bench or fuzz)" >&2; exit 2 ;;
