@@ -167,7 +167,12 @@ public:
   // data); names and objects come back from their references. Small reads are
   // served from a read-ahead of the file's bytes, filled a stretch at a time.
   using FArchive::operator<<;
-  void Preload(UObject* Object) override;
+  // Final, so that a call through a loader's pointer is direct (EndLoad's
+  // walk, PreloadEach, takes its work inline).
+  void Preload(UObject* Object) final;
+  // EndLoad's first walk over a batch of loaded objects: each object that
+  // still needs its data and has a loader is preloaded by that loader, in order.
+  static void PreloadEach(UObject* const* Objects, INT Count);
   void AttachLazyLoader(FLazyLoader* LazyLoader) override;
   void DetachLazyLoader(FLazyLoader* LazyLoader) override;
   void Seek(INT InPos) override;
@@ -194,6 +199,8 @@ private:
   UBOOL CheckTables();
   UBOOL CheckFlashExports();
   void BuildExportHash();
+  // Preload's work for an object this loader holds.
+  inline void PreloadOwn(UObject* Object);
   // Preload's read of an export's data (Offset, Size): with no error text
   // pending, and with the pending text set aside (out of line, rare).
   inline void ReadExport(UObject* Object, INT Offset, INT Size);

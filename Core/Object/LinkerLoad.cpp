@@ -1061,6 +1061,20 @@ void ULinkerLoad::Preload(UObject* Object) {
       Owner->Preload(Object);
     return;
   }
+  PreloadOwn(Object);
+}
+
+// One frame for the whole walk, not a call per object.
+void ULinkerLoad::PreloadEach(UObject* const* Objects, INT Count) {
+  for (INT i = 0; i < Count; i++) {
+    UObject* Object = Objects[i];
+    ULinkerLoad* Linker = Object->GetLinker();
+    if ((Object->GetFlags() & RF_NeedLoad) && Linker)
+      Linker->PreloadOwn(Object);
+  }
+}
+
+FORCEINLINE void ULinkerLoad::PreloadOwn(UObject* Object) {
   if (!(Object->GetFlags() & RF_NeedLoad))
     return;
 

@@ -172,11 +172,7 @@ void UObject::EndLoad() {
       appMemcpy(&Loaded(First), &GObjLoaded(0), sizeof(UObject*) * (size_t)GObjLoaded.Num());
       GObjLoaded.Empty();
     }
-    for (INT i = 0; i < Loaded.Num(); i++) {
-      UObject* Object = Loaded(i);
-      if ((Object->GetFlags() & RF_NeedLoad) && Object->GetLinker())
-        Object->GetLinker()->Preload(Object);
-    }
+    ULinkerLoad::PreloadEach(Loaded.GetData(), Loaded.Num());
     if (GObjLoaded.Num())
       continue;
     for (INT i = 0; i < Loaded.Num(); i++)
