@@ -92,9 +92,11 @@ struct FObjectExport {
   INT SerialSize = 0;
   INT SerialOffset = 0;  // stored only when SerialSize is not 0
 
-  // Run time, never stored.
-  UObject* Object = nullptr;     // the created object
+  // Run time, never stored. The hash link fills the stored fields' last four
+  // bytes, so that an entry is 48 bytes, not 56 with padding: a load walks
+  // the export map several times over.
   INT HashNext = INDEX_NONE;     // next export of the same hash bucket
+  UObject* Object = nullptr;     // the created object
   UBOOL bCreating = 0;           // set while the loader creates it
   DWORD CreatingAt = 0;          // GLoadProgress when that creation began
 
