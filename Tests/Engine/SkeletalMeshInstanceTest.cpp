@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -503,6 +504,37 @@ TEST_F(SkeletalMeshInstanceTest, ABlendedPoseAgreesWithAPlainEvaluationToFloatAc
         EXPECT_NEAR(GotV[v].Y, WantV[v].Y, Tolerance) << b << " " << v;
         EXPECT_NEAR(GotV[v].Z, WantV[v].Z, Tolerance) << b << " " << v;
       }
+    }
+  }
+}
+
+// The mesh-space frames are the local poses' frames composed parent first,
+// bit for bit as FCoordsFromQuaternion_SetOrigin and ApplyPivot make them, on
+// a branching skeleton posed by a base, an upper-body channel and a partial
+// whole-body channel.
+TEST_F(SkeletalMeshInstanceTest, TheFramesAreTheLocalPosesComposedBitForBit) {
+  constexpr INT NumBones = 23;
+  SetUpCharacter(NumBones);
+  for (INT b = 5; b < NumBones; b += 4)
+    Mesh->RefSkeleton(b).ParentIndex = b / 3;  // branches off the chain
+  const char* Names[3] = {"SwingA", "SwingB", "SwingC"};
+  for (INT c = 0; c < 3; c++) {
+    AddSwingSequence(Anim, Names[c], 12 + 5 * c, c);
+    ASSERT_TRUE(Inst->PlayAnim(c, FName(Names[c]), 1.f, 0.f, 1, 0));
+  }
+  Inst->SetBlendParams(1, 0.5f, 0.f, 0.f, FName("B4"), 0);
+  Inst->SetBlendParams(2, 0.3f, 0.f, 0.f, NAME_None, 0);
+  for (INT Step = 0; Step < 8; Step++) {
+    SCOPED_TRACE(Step);
+    GTicks = 2000 + Step;
+    Inst->UpdateAnimation(0.29f);
+    Pose();
+    std::vector<FCoords> Frames(NumBones);
+    for (INT b = 0; b < NumBones; b++) {
+      FCoordsFromQuaternion_SetOrigin(Frames[b], Inst->LocalRotations(b), Inst->LocalPositions(b));
+      if (b)
+        Frames[b] = Frames[b].ApplyPivot(Frames[Mesh->RefSkeleton(b).ParentIndex]);
+      EXPECT_EQ(std::memcmp(&Inst->SpaceBases(b), &Frames[b], sizeof(FCoords)), 0) << "bone " << b;
     }
   }
 }
