@@ -236,10 +236,3 @@ void FastSlerpTrigWeights(FLOAT C, FLOAT Alpha, FLOAT& WA, FLOAT& WB) {
   WB = appSin(Alpha * Omega) * S;
 }
 
-void FCoordsFromQuaternion_SetOrigin(FCoords& Out, const FQuat& Q, const FVector& Origin) {
-  const FLOAT X2 = Q.X + Q.X, Y2 = Q.Y + Q.Y, Z2 = Q.Z + Q.Z;
-  Out.XAxis = FVector(1.f - (Q.Y * Y2 + Q.Z * Z2), Q.X * Y2 - Q.W * Z2, Q.X * Z2 + Q.W * Y2);
-  Out.YAxis = FVector(Q.X * Y2 + Q.W * Z2, 1.f - (Q.X * X2 + Q.Z * Z2), Q.Y * Z2 - Q.W * X2);
-  Out.ZAxis = FVector(Q.X * Z2 - Q.W * Y2, Q.Y * Z2 + Q.W * X2, 1.f - (Q.X * X2 + Q.Y * Y2));
-  Out.Origin = Origin;
-}

@@ -98,7 +98,7 @@ bool TimeBefore(FLOAT Time, FLOAT KeyTime) {
 // the one before the first key from key 1 on whose time lies after Time
 // (TimeBefore), else the last. Four key times are compared at once, as
 // signed integers once their sign bits are flipped (the unsigned order).
-INT ShortKeySearch(const FLOAT* Times, INT N, FLOAT Time) {
+FORCEINLINE INT ShortKeySearch(const FLOAT* Times, INT N, FLOAT Time) {
   INT i = 1;
 #if defined(__SSE2__)
   DWORD Bits;
@@ -116,6 +116,53 @@ INT ShortKeySearch(const FLOAT* Times, INT N, FLOAT Time) {
     if (TimeBefore(Time, Times[i]))
       return i - 1;
   return N - 1;
+}
+
+// Where a sample at Time lies in an analog track: the key before it, the key
+// after it (key 0 across the wrap from the last key, in which case bWrap) and
+// the weight towards that next key.
+struct FKeySpan {
+  INT Key;
+  INT Next;
+  INT bWrap;
+  FLOAT Alpha;
+};
+
+FORCEINLINE FKeySpan FindKeySpan(const AnalogTrack& A, FLOAT TrackTime, FLOAT Time) {
+  const INT N = A.KeyTimes.Num();
+  FKeySpan K{0, 1, 0, 0.f};
+  if (N >= 2 && N <= 30) {
+    K.Key = ShortKeySearch(&A.KeyTimes(0), N, Time);
+  } else if (N > 30) {
+    K.Key = BoundedKeySearch(N - 1, [&](INT i) { return TimeBefore(Time, A.KeyTimes(i)); });
+  }
+  K.Next = K.Key + 1;
+  if (K.Next >= N) {
+    K.Next = 0;
+    K.bWrap = 1;
+  }
+  if (K.Key != K.Next) {
+    const FLOAT Span = K.bWrap ? TrackTime - A.KeyTimes(K.Key) : fabsf(A.KeyTimes(K.Next) - A.KeyTimes(K.Key));
+    K.Alpha = Span > 0.0001f ? (Time - A.KeyTimes(K.Key)) / Span : 1.f;
+  }
+  return K;
+}
+
+// A sample without root motion: the keys' rotations slerped and their
+// positions (or the one position) interpolated.
+FORCEINLINE void SampleAnalogSpan(const AnalogTrack& A, const FKeySpan& K, FQuat& Rot, FVector& Pos) {
+  if (K.Key == K.Next || K.Alpha == 0.f) {
+    Rot = A.RotKeys(K.Key);
+    Pos = A.PosKeys(A.PosKeys.Num() > 1 ? K.Key : 0);
+    return;
+  }
+  FastSlerpNormQuat(&A.RotKeys(K.Key), &A.RotKeys(K.Next), K.Alpha, &Rot);
+  if (A.PosKeys.Num() <= 1) {
+    Pos = A.PosKeys(0);
+    return;
+  }
+  const FVector P0 = A.PosKeys(K.Key), P1 = A.PosKeys(K.Next);
+  Pos = P0 + (P1 - P0) * K.Alpha;
 }
 
 int CompareSortTags(const void* A, const void* B) {
@@ -409,30 +456,19 @@ INT GetTrackRotPos(const MotionChunk* Chunk, INT Track, FLOAT Time, FQuat& Rot, 
     return 0;
   }
   const AnalogTrack& A = Chunk->AnimTracks(Track);
-  const INT N = A.KeyTimes.Num();
-  INT Key = 0;
-  if (N >= 2 && N <= 30) {
-    Key = ShortKeySearch(&A.KeyTimes(0), N, Time);
-  } else if (N > 30) {
-    Key = BoundedKeySearch(N - 1, [&](INT i) { return TimeBefore(Time, A.KeyTimes(i)); });
+  const FKeySpan K = FindKeySpan(A, Chunk->TrackTime, Time);
+  if (!bRoot) {
+    SampleAnalogSpan(A, K, Rot, Pos);
+    return K.bWrap;
   }
-  INT Next = Key + 1;
-  INT bWrap = 0;
-  if (Next >= N) {
-    Next = 0;
-    bWrap = 1;
-  }
+  const INT Key = K.Key, Next = K.Next, bWrap = K.bWrap;
+  const FLOAT Alpha = K.Alpha;
   bool bBackwards = false;
-  if (bRoot && Channel) {
+  if (Channel) {
     bBackwards = Channel->LastRootKeyTime > Time;
     Channel->LastRootKeyTime = Time;
   }
-  FLOAT Alpha = 0.f;
-  if (Key != Next) {
-    const FLOAT Span = bWrap ? Chunk->TrackTime - A.KeyTimes(Key) : fabsf(A.KeyTimes(Next) - A.KeyTimes(Key));
-    Alpha = Span > 0.0001f ? (Time - A.KeyTimes(Key)) / Span : 1.f;
-  }
-  const bool bKeepRoot = bRoot && Channel;
+  const bool bKeepRoot = Channel != nullptr;
   auto ResetRoot = [&] {
     if (bKeepRoot) {
       Channel->RootDelta = FVector(0.f, 0.f, 0.f);
@@ -445,14 +481,12 @@ INT GetTrackRotPos(const MotionChunk* Chunk, INT Track, FLOAT Time, FQuat& Rot, 
     ResetRoot();
     return bWrap;
   }
+  // Across the wrap, or after a restart, the root turns from its last key.
   FQuat QA = A.RotKeys(Key), QB = A.RotKeys(Next);
-  if (bRoot) {
-    // Across the wrap, or after a restart, the root turns from its last key.
-    if (bWrap)
-      QB = A.RotKeys.Last();
-    else if (bBackwards)
-      QA = QB = A.RotKeys.Last();
-  }
+  if (bWrap)
+    QB = A.RotKeys.Last();
+  else if (bBackwards)
+    QA = QB = A.RotKeys.Last();
   FastSlerpNormQuat(&QA, &QB, Alpha, &Rot);
   if (A.PosKeys.Num() <= 1) {
     Pos = A.PosKeys(0);
@@ -461,14 +495,12 @@ INT GetTrackRotPos(const MotionChunk* Chunk, INT Track, FLOAT Time, FQuat& Rot, 
   }
   FVector P0 = A.PosKeys(Key), P1 = A.PosKeys(Next);
   const FVector& LastPos = A.PosKeys(A.PosKeys.Num() - 1);
-  if (bRoot) {
-    const FVector D = LastPos - A.PosKeys(0);
-    if (bBackwards) {
-      P0 += D;
-      P1 += D;
-    } else if (bWrap) {
-      P1 += D;
-    }
+  const FVector D = LastPos - A.PosKeys(0);
+  if (bBackwards) {
+    P0 += D;
+    P1 += D;
+  } else if (bWrap) {
+    P1 += D;
   }
   Pos = P0 + (P1 - P0) * Alpha;
   if (bKeepRoot) {
@@ -477,6 +509,14 @@ INT GetTrackRotPos(const MotionChunk* Chunk, INT Track, FLOAT Time, FQuat& Rot, 
     Channel->RootKeyRotation = Channel->LastRootKeyRotation = Rot;
   }
   return bWrap;
+}
+
+void GetAnalogTracksRotPos(const MotionChunk& Chunk, FLOAT Time, const INT* Tracks, const INT* Slots, INT Count,
+                           FQuat* Rots, FVector* Positions) {
+  for (INT i = 0; i < Count; i++) {
+    const AnalogTrack& A = Chunk.AnimTracks(Tracks[i]);
+    SampleAnalogSpan(A, FindKeySpan(A, Chunk.TrackTime, Time), Rots[Slots[i]], Positions[Slots[i]]);
+  }
 }
 
 void SetupChannelPose(USkeletalMesh& Mesh, FCoords& Out, INT Bone, TArray<FQuat>& Rots, TArray<FVector>& Positions,

@@ -158,6 +158,13 @@ public:
 INT GetTrackRotPos(const MotionChunk* Chunk, INT Track, FLOAT Time, FQuat& Rot, FVector& Pos,
                    USkeletalMeshInstance* Inst, INT bRoot, DWORD Task, MeshAnimChannel* Channel);
 
+// GetTrackRotPos without root motion for Count tracks of a chunk of analog
+// tracks (none compressed; every Tracks[i] one of its tracks): track
+// Tracks[i] is sampled into Rots[Slots[i]] and Positions[Slots[i]]. One call
+// per channel instead of one per bone.
+void GetAnalogTracksRotPos(const MotionChunk& Chunk, FLOAT Time, const INT* Tracks, const INT* Slots, INT Count,
+                           FQuat* Rots, FVector* Positions);
+
 // The mesh-space frame of bone Bone of Mesh posed by Chunk at Time; Rots and
 // Positions receive every bone's local pose (bones the linkup's map leaves
 // out take the reference pose).

@@ -5,6 +5,9 @@
 // offset. Skips the work while the pose is current, frozen or, far from the
 // viewer, on most ticks; a mesh its owner animates copies the owner's bones.
 #include <cmath>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "Core/Foundation/CoreGlobals.h"
 #include "Core/Object/Class.h"
@@ -64,9 +67,13 @@ struct FPoseScratch {
   TArray<INT> BoneGraph;
   TArray<FQuat> ChannelSkelRot;
   TArray<FVector> ChannelSkelPos;
-  // One channel's partial-weight samples, blended together.
-  TArray<Twitch> Batch;
+  // One channel's partial-weight samples (bone, rotation, position), blended
+  // together.
+  TArray<INT> BatchBones;
   TArray<FQuat> BatchFrom, BatchTo, BatchOut;
+  TArray<FVector> BatchPos;
+  // The tracks a channel samples in one call and where each sample goes.
+  TArray<INT> SampleTracks, SampleSlots;
 };
 
 FPoseScratch& Scratch() {
@@ -82,13 +89,19 @@ void ResetKeep(TArray<T>& A, INT Count) {
     A.Resize(Count);
 }
 
-// Makes A Count entries long, keeping its store, and fills the entries from
-// From on with Value (those before it are the caller's to write).
+// Makes A Count entries long, keeping its store; the entries are the
+// caller's to write.
 template <typename T>
-void FillKeep(TArray<T>& A, INT Count, const T& Value, INT From = 0) {
+void SizeKeep(TArray<T>& A, INT Count) {
   ResetKeep(A, Count);
   A.Add(Count);
-  for (INT i = From; i < Count; i++)
+}
+
+// Makes A Count entries long, keeping its store, and fills them with Value.
+template <typename T>
+void FillKeep(TArray<T>& A, INT Count, const T& Value) {
+  SizeKeep(A, Count);
+  for (INT i = 0; i < Count; i++)
     A(i) = Value;
 }
 
@@ -210,6 +223,31 @@ FLOAT4 Splat(FLOAT F) { return FLOAT4{F, F, F, F}; }
 
 typedef INT INT4 __attribute__((vector_size(16)));
 
+// The square roots of four lanes (each correctly rounded, as sqrtf's).
+FLOAT4 Sqrt4(FLOAT4 V) {
+#if defined(__SSE2__)
+  return (FLOAT4)_mm_sqrt_ps((__m128)V);
+#else
+  return FLOAT4{sqrtf(V[0]), sqrtf(V[1]), sqrtf(V[2]), sqrtf(V[3])};
+#endif
+}
+
+// C = C.ApplyPivot(Parent) (C and Parent may be one frame): each axis of the
+// result is the parent's axis weighting C's columns, three lanes at once,
+// with ApplyPivot's products and sums in its order; the origin as there.
+FORCEINLINE void ApplyPivotInPlace(FCoords& C, const FCoords& Parent) {
+  const FLOAT4 Column0{C.XAxis.X, C.YAxis.X, C.ZAxis.X, 0.f};
+  const FLOAT4 Column1{C.XAxis.Y, C.YAxis.Y, C.ZAxis.Y, 0.f};
+  const FLOAT4 Column2{C.XAxis.Z, C.YAxis.Z, C.ZAxis.Z, 0.f};
+  auto Axis = [&](const FVector& A) { return Splat(A.X) * Column0 + Splat(A.Y) * Column1 + Splat(A.Z) * Column2; };
+  const FLOAT4 X = Axis(Parent.XAxis), Y = Axis(Parent.YAxis), Z = Axis(Parent.ZAxis);
+  const FVector Origin = Parent.Origin + C.Origin.TransformVectorBy(Parent);
+  C.Origin = Origin;
+  C.XAxis = FVector(X[0], X[1], X[2]);
+  C.YAxis = FVector(Y[0], Y[1], Y[2]);
+  C.ZAxis = FVector(Z[0], Z[1], Z[2]);
+}
+
 // Lane by lane, IfTrue where Mask (all ones) is set, else IfFalse.
 FLOAT4 Select(FLOAT4 IfTrue, FLOAT4 IfFalse, INT4 Mask) {
   return (FLOAT4)(((INT4)IfTrue & Mask) | ((INT4)IfFalse & ~Mask));
@@ -269,15 +307,14 @@ void AlignAndBlendSlerpNormalized(const FQuat* A, FQuat* B, FQuat* Out, INT Coun
     FQuat4 Q{Scale0 * QA.X + Scale1 * QB.X, Scale0 * QA.Y + Scale1 * QB.Y, Scale0 * QA.Z + Scale1 * QB.Z,
              Scale0 * QA.W + Scale1 * QB.W};
     const FLOAT4 SquareSum = Q.X * Q.X + Q.Y * Q.Y + Q.Z * Q.Z + Q.W * Q.W;
-    FLOAT4 Root;
-    for (INT l = 0; l < 4; l++)
-      Root[l] = sqrtf(SquareSum[l] >= 1e-5f ? SquareSum[l] : 1.f);
-    const FLOAT4 Inv = 1.f / Root;
+    const INT4 Sound = SquareSum >= Splat(1e-5f);
+    const FLOAT4 Inv = 1.f / Sqrt4(Select(SquareSum, Splat(1.f), Sound));
+    const FQuat4 Unit{Q.X * Inv, Q.Y * Inv, Q.Z * Inv, Q.W * Inv};
     const INT Lanes = Count - First < 4 ? Count - First : 4;
     for (INT l = 0; l < Lanes; l++) {
       FQuat& R = Out[First + l];
-      if (SquareSum[l] >= 1e-5f) {
-        R = FQuat(Q.X[l] * Inv[l], Q.Y[l] * Inv[l], Q.Z[l] * Inv[l], Q.W[l] * Inv[l]);
+      if (Sound[l]) {
+        R = FQuat(Unit.X[l], Unit.Y[l], Unit.Z[l], Unit.W[l]);
       } else {
         R = FQuat(Q.X[l], Q.Y[l], Q.Z[l], Q.W[l]);
         R.Normalize();  // its answer for a degenerate quaternion
@@ -497,38 +534,51 @@ void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, 
 
     // A channel's samples at a partial weight blend together once the
     // channel is sampled, as Blend would one by one: a channel samples each
-    // bone once, so per bone the order is the order taken.
+    // bone once, so per bone the order is the order taken. The batch's
+    // arrays hold every bone, rounded up to four.
+    const INT BatchRoom = (NumBones + 3) & ~3;
+    INT BatchNum = 0;
+    auto AddToBatch = [&](const Twitch& T) {
+      S.BatchBones(BatchNum) = T.Bone;
+      S.BatchTo(BatchNum) = T.Rotation;
+      S.BatchPos(BatchNum) = T.Position;
+      BatchNum++;
+    };
     auto BlendBatch = [&](FLOAT W) {
-      const INT Num = S.Batch.Num();
+      const INT Num = BatchNum;
       const INT Padded = (Num + 3) & ~3;
+      // The blend's lanes past the batch take the identity.
       const FQuat Identity(0.f, 0.f, 0.f, 1.f);
-      // The blend's lanes past the batch take the identity; its own lanes
-      // are written below, and the output's by the blend.
-      FillKeep(S.BatchFrom, Padded, Identity, Num);
-      FillKeep(S.BatchTo, Padded, Identity, Num);
-      FillKeep(S.BatchOut, Padded, Identity, Padded);
+      for (INT i = Num; i < Padded; i++)
+        S.BatchFrom(i) = S.BatchTo(i) = Identity;
       for (INT i = 0; i < Num; i++) {
-        const INT b = S.Batch(i).Bone;
+        const INT b = S.BatchBones(i);
         if (S.BoneFlags(b) == 0 || bForceRefPose) {
           LocalRotations(b) = SkelMesh->RefSkeleton(b).BonePos.Orientation;
           LocalPositions(b) = SkelMesh->RefSkeleton(b).BonePos.Position;
           S.BoneFlags(b) = 1;
         }
         S.BatchFrom(i) = LocalRotations(b);
-        S.BatchTo(i) = S.Batch(i).Rotation;
       }
       AlignAndBlendSlerpNormalized(&S.BatchFrom(0), &S.BatchTo(0), &S.BatchOut(0), Num, W);
       for (INT i = 0; i < Num; i++) {
-        const Twitch& T = S.Batch(i);
-        LocalRotations(T.Bone) = S.BatchOut(i);
-        LocalPositions(T.Bone) = LocalPositions(T.Bone) + (T.Position - LocalPositions(T.Bone)) * W;
+        const INT b = S.BatchBones(i);
+        LocalRotations(b) = S.BatchOut(i);
+        LocalPositions(b) = LocalPositions(b) + (S.BatchPos(i) - LocalPositions(b)) * W;
       }
-      S.Batch.SetEmptyKeepSlack();
+      BatchNum = 0;
     };
 
     // Sampling.
     if (!bRootOnly && Channels.Num() && NumBones) {
       FillKeep(S.BoneGraph, NumBones, 0);
+      SizeKeep(S.BatchBones, BatchRoom);
+      SizeKeep(S.BatchFrom, BatchRoom);
+      SizeKeep(S.BatchTo, BatchRoom);
+      SizeKeep(S.BatchOut, BatchRoom);
+      SizeKeep(S.BatchPos, BatchRoom);
+      SizeKeep(S.SampleTracks, NumBones);
+      SizeKeep(S.SampleSlots, NumBones);
       for (INT c = 0; c < Channels.Num(); c++) {
         MeshAnimChannel& Ch = Channels(c);
         const FLOAT W = c == 0 ? 1.f : Ch.BlendAlpha;
@@ -596,9 +646,14 @@ void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, 
         } else if (Chunk) {
           const FLOAT BatchWeight = c > 0 && !bDeferBlend ? ChannelWeight(Ch) : 1.f;
           const bool bBatch = BatchWeight > 0.f && BatchWeight < 1.f;
-          for (INT b = 0; b < NumBones; b++) {
-            if (!TakesPart(b))
-              continue;
+          // The bones of a plain channel of analog tracks are sampled in one
+          // call, straight into the batch or, for the base channel, into the
+          // local pose (where Blend would put them); the root bone with root
+          // motion is sampled alone, as is every bone of other channels.
+          const INT NumTracks = Chunk->AnimTracks.Num();
+          const bool bSampleAll = !Ch.bGlobalPose && !bDeferBlend && (c == 0 || bBatch) && !Chunk->FlexTracks.Num() &&
+                                  NumTracks;
+          auto SampleBone = [&](INT b) {
             Twitch T{};
             T.Bone = b;
             T.Channel = c;
@@ -606,7 +661,7 @@ void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, 
               FillChannelPose(Time);
               if (b > 0 && b == Ch.StartBone) {
                 S.PivotHeap.AddItem(Bend{StartFrame, b, c, 0, 0.f});
-                continue;
+                return;
               }
               T.Rotation = S.ChannelSkelRot(b);
               T.Position = S.ChannelSkelPos(b);
@@ -619,11 +674,58 @@ void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, 
               }
             }
             if (bBatch && !(b == 0 && Ch.bRootMotion))
-              S.Batch(S.Batch.Add()) = T;  // AddItem's growth, inline (T lies outside the batch)
+              AddToBatch(T);
             else
               Take(T);
+          };
+          if (bSampleAll) {
+            INT First = 0;
+            if (Ch.bRootMotion) {
+              if (TakesPart(0))
+                SampleBone(0);
+              First = 1;
+            }
+            // Which bones take part and where their samples go, through plain
+            // pointers: the stores cannot move the arrays.
+            const INT* const Graph = &S.BoneGraph(0);
+            const INT* const LinkData = &Links(0);
+            const INT NumLinks = Links.Num() < NumBones ? Links.Num() : NumBones;
+            INT* const Tracks = &S.SampleTracks(0);
+            INT* const Slots = &S.SampleSlots(0);
+            INT* const Bones = &S.BatchBones(0);
+            BYTE* const Flags = &S.BoneFlags(0);
+            FQuat* const Rots = bBatch ? &S.BatchTo(0) : &LocalRotations(0);
+            FVector* const Positions = bBatch ? &S.BatchPos(0) : &LocalPositions(0);
+            INT NumSamples = 0, Num = BatchNum;
+            for (INT b = First; b < NumLinks; b++) {
+              const INT Track = LinkData[b];
+              if (Graph[b] != 1 || Track < 0)
+                continue;
+              INT Slot = b;
+              if (bBatch) {
+                Slot = Num++;
+                Bones[Slot] = b;
+              } else {
+                Flags[b] = 1;
+              }
+              if (Track < NumTracks) {
+                Tracks[NumSamples] = Track;
+                Slots[NumSamples++] = Slot;
+              } else {
+                // A track the chunk lacks leaves the cleared sample.
+                Rots[Slot] = FQuat(0.f, 0.f, 0.f, 0.f);
+                Positions[Slot] = FVector(0.f, 0.f, 0.f);
+              }
+            }
+            BatchNum = Num;
+            if (NumSamples)
+              GetAnalogTracksRotPos(*Chunk, Time, Tracks, Slots, NumSamples, Rots, Positions);
+          } else {
+            for (INT b = 0; b < NumBones; b++)
+              if (TakesPart(b))
+                SampleBone(b);
           }
-          if (S.Batch.Num())
+          if (BatchNum)
             BlendBatch(BatchWeight);
         }
       }
@@ -668,9 +770,10 @@ void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, 
 
     // Compose the hierarchy; global-pose channels blend their start bones in
     // mesh space.
+    const bool bDirectors = DirectionDirectors.Num() > 0;
     for (INT b = 1; b < NumBones; b++) {
       const INT Parent = SkelMesh->RefSkeleton(b).ParentIndex;
-      SpaceBases(b) = SpaceBases(b).ApplyPivot(SpaceBases(Parent));
+      ApplyPivotInPlace(SpaceBases(b), SpaceBases(Parent));
       for (INT i = 0; i < S.PivotHeap.Num(); i++) {
         const Bend& B = S.PivotHeap(i);
         if (B.Bone != b)
@@ -693,7 +796,8 @@ void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, 
         LocalQ.Normalize();
         LocalRotations(b) = LocalQ;
       }
-      ApplyDirectionControllers(b);
+      if (bDirectors)
+        ApplyDirectionControllers(b);
     }
     S.PivotHeap.SetEmptyKeepSlack();
   }

@@ -372,6 +372,53 @@ TEST_F(MeshAnimationTest, ShortKeyListsFindTheKeyAPlainWalkFinds) {
     }
 }
 
+// Tracks of every shape (one key, two, thirty, forty-five; one position or
+// one per key; keys at one time; keys out of order) sampled all at once, into
+// slots in another order, give GetTrackRotPos's samples bit for bit, inside
+// the keys, in the wrap and beyond both ends.
+TEST_F(MeshAnimationTest, ATrackListSamplesAsGetTrackRotPosDoesBitForBit) {
+  struct FShape {
+    INT Keys;
+    bool bOnePosition;
+    INT Times;  // 0 rising, 1 all at one time, 2 scrambled
+  };
+  const FShape Shapes[] = {{1, true, 0},  {2, false, 0},  {30, false, 0}, {45, false, 0},
+                           {30, true, 0}, {7, false, 1},  {30, false, 2}, {45, false, 2}};
+  const INT NumShapes = INT(sizeof(Shapes) / sizeof(Shapes[0]));
+  MotionChunk C;
+  C.TrackTime = 50.f;
+  for (INT t = 0; t < NumShapes; t++) {
+    const FShape& Shape = Shapes[t];
+    AnalogTrack& T = *::new (C.AnimTracks) AnalogTrack();
+    for (INT k = 0; k < Shape.Keys; k++) {
+      const FLOAT Angle = 1.3f * std::sin(0.9f * FLOAT(k) + FLOAT(t));
+      T.RotKeys.AddItem(FQuat(std::sin(Angle * 0.5f), 0.f, 0.f, std::cos(Angle * 0.5f)));
+      if (!Shape.bOnePosition || k == 0)
+        T.PosKeys.AddItem(FVector(FLOAT(k), FLOAT(t), std::sin(FLOAT(k))));
+      const FLOAT Times[3] = {FLOAT(k), 3.f, FLOAT((k * 7 + 3) % Shape.Keys)};
+      T.KeyTimes.AddItem(Times[Shape.Times]);
+    }
+  }
+  std::vector<INT> Tracks, Slots;
+  for (INT t = 0; t < NumShapes; t++) {
+    Tracks.push_back(t);
+    Slots.push_back(NumShapes - 1 - t);
+  }
+  for (FLOAT Time : {-1.f, 0.f, 0.37f, 1.f, 2.5f, 3.f, 6.99f, 17.25f, 29.5f, 44.1f, 47.f, 60.f}) {
+    SCOPED_TRACE(Time);
+    std::vector<FQuat> Rots(NumShapes);
+    std::vector<FVector> Positions(NumShapes);
+    GetAnalogTracksRotPos(C, Time, Tracks.data(), Slots.data(), NumShapes, Rots.data(), Positions.data());
+    for (INT t = 0; t < NumShapes; t++) {
+      FQuat Rot;
+      FVector Pos;
+      GetTrackRotPos(&C, t, Time, Rot, Pos, nullptr, 0, 2, nullptr);
+      EXPECT_EQ(std::memcmp(&Rots[size_t(Slots[size_t(t)])], &Rot, sizeof(FQuat)), 0) << "track " << t;
+      EXPECT_EQ(std::memcmp(&Positions[size_t(Slots[size_t(t)])], &Pos, sizeof(FVector)), 0) << "track " << t;
+    }
+  }
+}
+
 TEST_F(MeshAnimationTest, AChannelPoseComposesTheBonesInMeshSpace) {
   // Three bones in a chain, each 10 above its parent; the set animates the
   // root's turn and the head, not the spine.

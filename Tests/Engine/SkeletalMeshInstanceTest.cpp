@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -430,6 +431,20 @@ FMeshAnimSeq& AddSwingSequence(UMeshAnimation* Set, const char* Name, INT Frames
   return S;
 }
 
+// Three swinging channels at these weights: a base, an upper body from bone
+// 4 and a whole-body channel.
+const FLOAT SwingAlphas[3] = {1.f, 0.5f, 0.3f};
+
+void PlaySwings(UMeshAnimation* Anim, USkeletalMeshInstance* Inst) {
+  const char* Names[3] = {"SwingA", "SwingB", "SwingC"};
+  for (INT c = 0; c < 3; c++) {
+    AddSwingSequence(Anim, Names[c], 16 + 3 * c, c);
+    ASSERT_TRUE(Inst->PlayAnim(c, FName(Names[c]), 1.f, 0.f, 1, 0));
+  }
+  Inst->SetBlendParams(1, SwingAlphas[1], 0.f, 0.f, FName("B4"), 0);
+  Inst->SetBlendParams(2, SwingAlphas[2], 0.f, 0.f, NAME_None, 0);
+}
+
 // The pose of three channels (a base, an upper body from bone 4 at 0.5 and
 // a whole-body channel at 0.3) over several updates agrees with a plain
 // evaluation: each track's keys interpolated (FastSlerpNormQuat), channels
@@ -438,15 +453,9 @@ FMeshAnimSeq& AddSwingSequence(UMeshAnimation* Set, const char* Name, INT Frames
 TEST_F(SkeletalMeshInstanceTest, ABlendedPoseAgreesWithAPlainEvaluationToFloatAccuracy) {
   constexpr INT NumBones = 13;  // not a multiple of four: blends go four at a time
   SetUpCharacter(NumBones);
-  const char* Names[3] = {"SwingA", "SwingB", "SwingC"};
-  const FLOAT Alphas[3] = {1.f, 0.5f, 0.3f};
+  const FLOAT* const Alphas = SwingAlphas;
   const INT Starts[3] = {0, 4, 0};
-  for (INT c = 0; c < 3; c++) {
-    AddSwingSequence(Anim, Names[c], 16 + 3 * c, c);
-    ASSERT_TRUE(Inst->PlayAnim(c, FName(Names[c]), 1.f, 0.f, 1, 0));
-  }
-  Inst->SetBlendParams(1, Alphas[1], 0.f, 0.f, FName("B4"), 0);
-  Inst->SetBlendParams(2, Alphas[2], 0.f, 0.f, NAME_None, 0);
+  PlaySwings(Anim, Inst);
   for (INT Step = 0; Step < 6; Step++) {
     SCOPED_TRACE(Step);
     GTicks = 1000 + Step;
@@ -503,6 +512,31 @@ TEST_F(SkeletalMeshInstanceTest, ABlendedPoseAgreesWithAPlainEvaluationToFloatAc
         EXPECT_NEAR(GotV[v].Y, WantV[v].Y, Tolerance) << b << " " << v;
         EXPECT_NEAR(GotV[v].Z, WantV[v].Z, Tolerance) << b << " " << v;
       }
+    }
+  }
+}
+
+// The mesh-space frames are the local poses' frames composed parent first,
+// bit for bit as FCoordsFromQuaternion_SetOrigin and ApplyPivot make them, on
+// a branching skeleton posed by a base, an upper-body channel and a partial
+// whole-body channel.
+TEST_F(SkeletalMeshInstanceTest, TheFramesAreTheLocalPosesComposedBitForBit) {
+  constexpr INT NumBones = 23;
+  SetUpCharacter(NumBones);
+  for (INT b = 5; b < NumBones; b += 4)
+    Mesh->RefSkeleton(b).ParentIndex = b / 3;  // branches off the chain
+  PlaySwings(Anim, Inst);
+  for (INT Step = 0; Step < 8; Step++) {
+    SCOPED_TRACE(Step);
+    GTicks = 2000 + Step;
+    Inst->UpdateAnimation(0.29f);
+    Pose();
+    std::vector<FCoords> Frames(NumBones);
+    for (INT b = 0; b < NumBones; b++) {
+      FCoordsFromQuaternion_SetOrigin(Frames[b], Inst->LocalRotations(b), Inst->LocalPositions(b));
+      if (b)
+        Frames[b] = Frames[b].ApplyPivot(Frames[Mesh->RefSkeleton(b).ParentIndex]);
+      EXPECT_EQ(std::memcmp(&Inst->SpaceBases(b), &Frames[b], sizeof(FCoords)), 0) << "bone " << b;
     }
   }
 }
