@@ -42,6 +42,7 @@ inline void* FMallocOrb::MallocDirect(DWORD Size) {
   if (const DWORD Below = Size - 1; Below < DWORD(MAX_UNIT_SIZE)) {
     // Class (Size + 3) / 4 - 1, from the compare's own difference.
     const FSizeClass& C = Classes[Below / 4];
+    if (C.Small) return MEMiAllocSmallFromExpHeap(C.Bins, C.Usable, C.Request);
     if (C.Alignment) return MEMiAllocFromExpHeapUsable(C.Heap, C.Usable, C.Alignment, C.Request);
     if (C.Heap)
       if (void* Block = MEMiAllocUnit(C.Heap)) return Block;
@@ -203,10 +204,22 @@ void FMallocOrb::Init(bool, bool) {
   for (INT i = 0; i < NUM_SIZE_CLASSES; ++i) {
     const INT Index = SizeClassToHeap[i];
     const DWORD Request = ExpRequest(Index, DWORD(4 * (i + 1)));
-    Classes[i] = IsUnitHeap(Index)         ? FSizeClass{Heaps[Index], 0, 0, 0}
-                 : ExpBase == ~PTRINT(0) ? FSizeClass{}
-                                         : FSizeClass{Heaps[Index], _WORD(Request), _WORD(MEMiExpHeapUsableSize(Request)),
-                                                      Allocators[Index].heapParam1};
+    const DWORD Usable = DWORD(MEMiExpHeapUsableSize(Request));
+    const DWORD Alignment = Allocators[Index].heapParam1;
+    FSizeClass& C = Classes[i];
+    C = FSizeClass{};
+    if (IsUnitHeap(Index)) {
+      C.Heap = Heaps[Index];
+    } else if (ExpBase != ~PTRINT(0)) {
+      C.Request = _WORD(Request);
+      C.Usable = _WORD(Usable);
+      C.Alignment = _WORD(Alignment);
+      C.Small = Alignment == MEM_MIN_ALIGNMENT && Usable <= MEM_EXP_HEAP_SMALL_MAX;
+      if (C.Small)
+        C.Bins = MEMiGetExpHeapBins(Heaps[Index]);
+      else
+        C.Heap = Heaps[Index];
+    }
   }
   if (ExpBase != ~PTRINT(0)) {
     MEMiSetExpHeapFull(Mem1ExpHeap, HeapFull, this);

@@ -12,6 +12,8 @@
 #include "Core/Foundation/Malloc.h"
 #include "Platform/MEM/MEM.h"
 
+struct MEMiExpHeapBins;
+
 struct OSThread;
 
 // Banks for appPreInitMalloc: 0 is MEM1, any other value MEM2.
@@ -97,13 +99,19 @@ private:
   // that has one (Alignment 0); for a class an expanded heap serves (both
   // expanded heaps built), the heap, what it is asked for (any size of the
   // class rounds to the same request, at most MAX_UNIT_SIZE), the usable size
-  // that gives and its allocator's alignment. All null
-  // before Init.
+  // that gives and its allocator's alignment. A class whose heap's small
+  // allocation serves it (the minimum alignment, a usable size up to
+  // MEM_EXP_HEAP_SMALL_MAX) keeps the heap's bins instead of the heap, and
+  // Small set. All null before Init.
   struct FSizeClass {
-    MEMHeapHandle Heap;
+    union {
+      MEMHeapHandle Heap;
+      MEMiExpHeapBins* Bins;  // when Small
+    };
     _WORD Request;
     _WORD Usable;  // the expanded heap's usable size for Request
-    DWORD Alignment;
+    _WORD Alignment;
+    _WORD Small;
   };
   FSizeClass Classes[NUM_SIZE_CLASSES];
   // What an expanded heap's unchecked allocation answers when full (set on
