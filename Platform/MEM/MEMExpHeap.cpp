@@ -21,6 +21,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -940,6 +941,12 @@ namespace {
 
 static_assert(MEM_EXP_HEAP_SMALL_MAX == SMALL_BINS * MEM_MIN_ALIGNMENT);
 
+// AllocLowElsewhere for the small allocation, called with its own arguments
+// in their registers, so that its short way moves none of them.
+[[gnu::noinline]] void* AllocSmallElsewhere(FExpBins& Bins, uintptr_t Size, uint32_t Asked) {
+  return AllocLowElsewhere(static_cast<FExpHeapHead*>(Bins.Owner), Size, MEM_MIN_ALIGNMENT, Asked);
+}
+
 // MEMiAllocFromExpHeapLow of a request of Size usable bytes (at most
 // MEM_EXP_HEAP_SMALL_MAX) at MEM_MIN_ALIGNMENT, asked as Asked.
 [[gnu::always_inline]] inline void* AllocSmall(FExpBins& Bins, uintptr_t Size, uint32_t Asked) {
@@ -958,8 +965,8 @@ static_assert(MEM_EXP_HEAP_SMALL_MAX == SMALL_BINS * MEM_MIN_ALIGNMENT);
     // TakePlace for a root that is its tree's leftmost block: no left child.
     const uint32_t RightMax = Below(F).Right;
     const uint32_t RestSize = uint32_t(End - Addr(Rest) - HEADER);  // a heap spans less than 4 GiB
-    Rest->Left = nullptr;
-    Rest->Right = F->Right;
+    // F's two links in one move: no left child, and its right subtree.
+    memcpy(&Rest->Left, &F->Left, 2 * sizeof(FExpBlock*));
     Below(Rest) = FSubtreeMax{0, RightMax};
     Rest->SubtreeMax = RestSize > RightMax ? RestSize : RightMax;
     Bins.Roots[LARGE_BIN] = Rest;
@@ -968,7 +975,7 @@ static_assert(MEM_EXP_HEAP_SMALL_MAX == SMALL_BINS * MEM_MIN_ALIGNMENT);
     MakeUsed(Addr(F), Size);
     return reinterpret_cast<void*>(PayloadAt);
   }
-  return AllocLowElsewhere(static_cast<FExpHeapHead*>(Bins.Owner), Size, MEM_MIN_ALIGNMENT, Asked);
+  return AllocSmallElsewhere(Bins, Size, Asked);
 }
 
 // MEMiAllocFromExpHeapLow of a request of Size usable bytes, asked as Asked.
