@@ -80,7 +80,9 @@ private:
   // Malloc's and Free's steps, also inline in appMalloc and appFree.
   friend void* appMalloc(DWORD Size, const TCHAR* Tag);
   friend void appFree(void* Ptr);
-  [[gnu::always_inline]] inline void* MallocDirect(DWORD Size);
+  // SmallBins: the MEM1 expanded heap's bins (Mem1Bins), read by appMalloc
+  // from a fixed address rather than through the allocator.
+  [[gnu::always_inline]] inline void* MallocDirect(DWORD Size, MEMiExpHeapBins* SmallBins);
   [[gnu::always_inline]] inline void FreeDirect(void* Ptr);
   void* TryHeap(INT Index, DWORD Size);
   UBOOL IsUnitHeap(INT Index) const { return Index < NumHeaps - 2; }
@@ -99,15 +101,12 @@ private:
   // that has one (Alignment 0); for a class an expanded heap serves (both
   // expanded heaps built), the heap, what it is asked for (any size of the
   // class rounds to the same request, at most MAX_UNIT_SIZE), the usable size
-  // that gives and its allocator's alignment. A class whose heap's small
-  // allocation serves it (the minimum alignment, a usable size up to
-  // MEM_EXP_HEAP_SMALL_MAX) keeps the heap's bins instead of the heap, and
-  // Small set. All null before Init.
+  // that gives and its allocator's alignment. A class that the MEM1 heap's
+  // small allocation serves (the minimum alignment, a usable size up to
+  // MEM_EXP_HEAP_SMALL_MAX) has Small set: it is asked of Mem1Bins. All null
+  // before Init.
   struct FSizeClass {
-    union {
-      MEMHeapHandle Heap;
-      MEMiExpHeapBins* Bins;  // when Small
-    };
+    MEMHeapHandle Heap;
     _WORD Request;
     _WORD Usable;  // the expanded heap's usable size for Request
     _WORD Alignment;
@@ -130,6 +129,8 @@ private:
   PTRINT Mem2ExpBase;
   MEMHeapHandle Mem1ExpHeap;
   MEMHeapHandle Mem2ExpHeap;
+  // The MEM1 expanded heap's bins when both expanded heaps were built, else null.
+  MEMiExpHeapBins* Mem1Bins;
   // The arena low bounds that Init found, given back by Exit.
   void* Mem1Base;
   void* Mem2Base;
