@@ -36,7 +36,7 @@ static FMallocOrb* GDirectMalloc = nullptr;
 // Its Mem1Bins, kept by its Init and Exit.
 static MEMiExpHeapBins* GDirectMem1Bins = nullptr;
 
-inline void* FMallocOrb::MallocDirect(DWORD Size, MEMiExpHeapBins* SmallBins) {
+inline void* FMallocOrb::MallocDirect(DWORD Size, MEMiExpHeapBins* const& SmallBins) {
   // The common case first: 1 to 1024 bytes in a unit heap with a unit left,
   // or in the expanded heap of its class, asked as MallocSlow would ask it.
   // An expanded heap's call is the last step: when full, the heap calls

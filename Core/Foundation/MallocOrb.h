@@ -82,7 +82,7 @@ private:
   friend void appFree(void* Ptr);
   // SmallBins: the MEM1 expanded heap's bins (Mem1Bins), read by appMalloc
   // from a fixed address rather than through the allocator.
-  [[gnu::always_inline]] inline void* MallocDirect(DWORD Size, MEMiExpHeapBins* SmallBins);
+  [[gnu::always_inline]] inline void* MallocDirect(DWORD Size, MEMiExpHeapBins* const& SmallBins);
   [[gnu::always_inline]] inline void FreeDirect(void* Ptr);
   void* TryHeap(INT Index, DWORD Size);
   UBOOL IsUnitHeap(INT Index) const { return Index < NumHeaps - 2; }
