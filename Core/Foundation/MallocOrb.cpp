@@ -33,8 +33,10 @@ const INT BuiltInBudgets[][2] = {
 // it directly (the class is final, so the call is the one the virtual call
 // would make).
 static FMallocOrb* GDirectMalloc = nullptr;
+// Its Mem1Bins, kept by its Init and Exit.
+static MEMiExpHeapBins* GDirectMem1Bins = nullptr;
 
-inline void* FMallocOrb::MallocDirect(DWORD Size) {
+inline void* FMallocOrb::MallocDirect(DWORD Size, MEMiExpHeapBins* const& SmallBins) {
   // The common case first: 1 to 1024 bytes in a unit heap with a unit left,
   // or in the expanded heap of its class, asked as MallocSlow would ask it.
   // An expanded heap's call is the last step: when full, the heap calls
@@ -42,6 +44,7 @@ inline void* FMallocOrb::MallocDirect(DWORD Size) {
   if (const DWORD Below = Size - 1; Below < DWORD(MAX_UNIT_SIZE)) {
     // Class (Size + 3) / 4 - 1, from the compare's own difference.
     const FSizeClass& C = Classes[Below / 4];
+    if (C.Small) return MEMiAllocSmallFromExpHeap(SmallBins, C.Usable, C.Request);
     if (C.Alignment) return MEMiAllocFromExpHeapUsable(C.Heap, C.Usable, C.Alignment, C.Request);
     if (C.Heap)
       if (void* Block = MEMiAllocUnit(C.Heap)) return Block;
@@ -60,7 +63,7 @@ inline void* FMallocOrb::MallocDirect(DWORD Size) {
 void* appMalloc(DWORD Size, const TCHAR* Tag) {
   if (GMalloc != GDirectMalloc) [[unlikely]]
     return MallocVirtual(Size, Tag);
-  return GDirectMalloc->MallocDirect(Size);
+  return GDirectMalloc->MallocDirect(Size, GDirectMem1Bins);
 }
 
 inline void FMallocOrb::FreeDirect(void* Ptr) {
@@ -93,7 +96,7 @@ void* appRealloc(void* Ptr, DWORD Size, const TCHAR* Tag) {
 
 FMallocOrb::FMallocOrb()
     : NumHeaps(0), bBudgetFromFile(0), BudgetFileShortLength(-1), BudgetValuesOutOfRange(0), ExpBase(~PTRINT(0)),
-      Mem2ExpBase(~PTRINT(0)), Mem1ExpHeap(nullptr), Mem2ExpHeap(nullptr), Mem1Base(nullptr), Mem2Base(nullptr), UnitMapShift(0),
+      Mem2ExpBase(~PTRINT(0)), Mem1ExpHeap(nullptr), Mem2ExpHeap(nullptr), Mem1Bins(nullptr), Mem1Base(nullptr), Mem2Base(nullptr), UnitMapShift(0),
       UnitBase(0), UnitSpan(0) {
   memset(SizeClassToHeap, NO_HEAP, sizeof(SizeClassToHeap));
   memset(Heaps, 0, sizeof(Heaps));
@@ -200,13 +203,24 @@ void FMallocOrb::Init(bool, bool) {
   Mem1ExpHeap = Heaps[Mem1Heap];
   Mem2ExpHeap = Heaps[Mem2Heap];
   Mem2ExpBase = PTRINT(Heaps[Mem2Heap]);
+  Mem1Bins = ExpBase != ~PTRINT(0) ? MEMiGetExpHeapBins(Mem1ExpHeap) : nullptr;
+  GDirectMem1Bins = Mem1Bins;
   for (INT i = 0; i < NUM_SIZE_CLASSES; ++i) {
     const INT Index = SizeClassToHeap[i];
     const DWORD Request = ExpRequest(Index, DWORD(4 * (i + 1)));
-    Classes[i] = IsUnitHeap(Index)         ? FSizeClass{Heaps[Index], 0, 0, 0}
-                 : ExpBase == ~PTRINT(0) ? FSizeClass{}
-                                         : FSizeClass{Heaps[Index], _WORD(Request), _WORD(MEMiExpHeapUsableSize(Request)),
-                                                      Allocators[Index].heapParam1};
+    const DWORD Usable = DWORD(MEMiExpHeapUsableSize(Request));
+    const DWORD Alignment = Allocators[Index].heapParam1;
+    FSizeClass& C = Classes[i];
+    C = FSizeClass{};
+    if (IsUnitHeap(Index)) {
+      C.Heap = Heaps[Index];
+    } else if (ExpBase != ~PTRINT(0)) {
+      C.Request = _WORD(Request);
+      C.Usable = _WORD(Usable);
+      C.Alignment = _WORD(Alignment);
+      C.Small = Index == Mem1Heap && Alignment == MEM_MIN_ALIGNMENT && Usable <= MEM_EXP_HEAP_SMALL_MAX;
+      C.Heap = Heaps[Index];
+    }
   }
   if (ExpBase != ~PTRINT(0)) {
     MEMiSetExpHeapFull(Mem1ExpHeap, HeapFull, this);
@@ -234,7 +248,10 @@ void FMallocOrb::BuildUnitMap() {
 }
 
 void FMallocOrb::Exit() {
-  if (GDirectMalloc == this) GDirectMalloc = nullptr;
+  if (GDirectMalloc == this) {
+    GDirectMalloc = nullptr;
+    GDirectMem1Bins = nullptr;
+  }
   if (!NumHeaps) return;
   for (INT i = 0; i < NumHeaps - 2; ++i) MEMDestroyUnitHeap(Heaps[i]);
   MEMDestroyExpHeap(Heaps[NumHeaps - 2]);
@@ -245,6 +262,7 @@ void FMallocOrb::Exit() {
   UnitBase = UnitSpan = 0;
   ExpBase = Mem2ExpBase = ~PTRINT(0);
   Mem1ExpHeap = Mem2ExpHeap = nullptr;
+  Mem1Bins = nullptr;
   memset(SizeClassToHeap, NO_HEAP, sizeof(SizeClassToHeap));
   memset(Heaps, 0, sizeof(Heaps));
   memset(Classes, 0, sizeof(Classes));
@@ -287,7 +305,7 @@ void* FMallocOrb::TryHeap(INT Index, DWORD Size) {
   return MEMAllocFromExpHeapEx(Heaps[Index], Size, int(Allocators[Index].heapParam1));
 }
 
-void* FMallocOrb::Malloc(DWORD Size, const TCHAR*) { return MallocDirect(Size); }
+void* FMallocOrb::Malloc(DWORD Size, const TCHAR*) { return MallocDirect(Size, Mem1Bins); }
 
 void* FMallocOrb::MallocSlow(DWORD Size) {
   if (!NumHeaps || Size > MAX_REQUEST) return nullptr;

@@ -12,6 +12,8 @@
 #include "Core/Foundation/Malloc.h"
 #include "Platform/MEM/MEM.h"
 
+struct MEMiExpHeapBins;
+
 struct OSThread;
 
 // Banks for appPreInitMalloc: 0 is MEM1, any other value MEM2.
@@ -78,7 +80,9 @@ private:
   // Malloc's and Free's steps, also inline in appMalloc and appFree.
   friend void* appMalloc(DWORD Size, const TCHAR* Tag);
   friend void appFree(void* Ptr);
-  [[gnu::always_inline]] inline void* MallocDirect(DWORD Size);
+  // SmallBins: the MEM1 expanded heap's bins (Mem1Bins), read by appMalloc
+  // from a fixed address rather than through the allocator.
+  [[gnu::always_inline]] inline void* MallocDirect(DWORD Size, MEMiExpHeapBins* const& SmallBins);
   [[gnu::always_inline]] inline void FreeDirect(void* Ptr);
   void* TryHeap(INT Index, DWORD Size);
   UBOOL IsUnitHeap(INT Index) const { return Index < NumHeaps - 2; }
@@ -97,13 +101,16 @@ private:
   // that has one (Alignment 0); for a class an expanded heap serves (both
   // expanded heaps built), the heap, what it is asked for (any size of the
   // class rounds to the same request, at most MAX_UNIT_SIZE), the usable size
-  // that gives and its allocator's alignment. All null
+  // that gives and its allocator's alignment. A class that the MEM1 heap's
+  // small allocation serves (the minimum alignment, a usable size up to
+  // MEM_EXP_HEAP_SMALL_MAX) has Small set: it is asked of Mem1Bins. All null
   // before Init.
   struct FSizeClass {
     MEMHeapHandle Heap;
     _WORD Request;
     _WORD Usable;  // the expanded heap's usable size for Request
-    DWORD Alignment;
+    _WORD Alignment;
+    _WORD Small;
   };
   FSizeClass Classes[NUM_SIZE_CLASSES];
   // What an expanded heap's unchecked allocation answers when full (set on
@@ -122,6 +129,8 @@ private:
   PTRINT Mem2ExpBase;
   MEMHeapHandle Mem1ExpHeap;
   MEMHeapHandle Mem2ExpHeap;
+  // The MEM1 expanded heap's bins when both expanded heaps were built, else null.
+  MEMiExpHeapBins* Mem1Bins;
   // The arena low bounds that Init found, given back by Exit.
   void* Mem1Base;
   void* Mem2Base;

@@ -20,8 +20,13 @@
 #include "Platform/MEM/MEMExpHeapFast.h"
 
 #include <bit>
+#include <cstddef>
+#include <cstring>
 #include <mutex>
 #include <new>
+
+// What MEMiGetExpHeapBins hands out: the bins below.
+struct MEMiExpHeapBins {};
 
 namespace {
 
@@ -100,9 +105,11 @@ constexpr int SMALL_BINS = 32;
 struct FSmallLowest {
   static constexpr int GROUP = 4;
   static constexpr int GROUPS = SMALL_BINS / GROUP;
-  uintptr_t Lowest[SMALL_BINS];
-  uintptr_t Group[GROUPS + 1];
+  // First: the small allocation's short way reads Above beside the fields
+  // that precede this table in FExpBins.
   uintptr_t Above[GROUPS + 2];  // Above[g + 1]: the least of the groups from g up; the last stays NO_BLOCK
+  uintptr_t Group[GROUPS + 1];
+  uintptr_t Lowest[SMALL_BINS];
 
   void Reset() {
     for (uintptr_t& L : Lowest) L = NO_BLOCK;
@@ -208,28 +215,34 @@ struct FLowestTable {
   }
 };
 
-struct FExpBins {
+// The small allocation's short way reads the large bin's root, the three
+// fields after it and the first entries of SmallLowest.Above: one cache line
+// (the bins start on a line, the root is the last of 257 pointers).
+struct alignas(64) FExpBins : MEMiExpHeapBins {
   FExpBlock* Roots[EXACT_BINS + 1];
+  // The lowest address in the large bin (its tree's leftmost block).
+  uintptr_t LargeLowest;
+  // OtherLowest.All(), kept beside the root by SetLowest.
+  uintptr_t OtherAll;
+  // The heap these bins serve.
+  MEMiHeapHead* Owner;
   // The lowest addresses of the small bins and of the other exact bins (those
   // below SMALL_BINS unused there).
   FSmallLowest SmallLowest;
   FLowestTable<EXACT_BINS> OtherLowest;
-  // The lowest address in the large bin (its tree's leftmost block).
-  uintptr_t LargeLowest;
-  // The heap these bins serve, and the list of all bins (so that a heap left
-  // without MEMDestroyExpHeap keeps its bins reachable and a new heap at its
-  // address takes them over).
-  const void* Owner;
+  // The list of all bins (so that a heap left without MEMDestroyExpHeap keeps
+  // its bins reachable and a new heap at its address takes them over).
   FExpBins* Next;
   // MEMiAllocFromExpHeapLow's answer when no block fits (MEMiSetExpHeapFull).
   MEMiExpHeapFullFunc Full;
   void* FullContext;
 
-  void Reset(const void* InOwner) {
+  void Reset(MEMiHeapHead* InOwner) {
     for (FExpBlock*& R : Roots) R = nullptr;
     SmallLowest.Reset();
     OtherLowest.Reset();
     LargeLowest = NO_BLOCK;
+    OtherAll = NO_BLOCK;
     Owner = InOwner;
     Full = nullptr;
     FullContext = nullptr;
@@ -239,7 +252,10 @@ struct FExpBins {
 std::mutex GBinsLock;
 FExpBins* GAllBins = nullptr;
 
-FExpBins* AcquireBins(const void* Owner) {
+static_assert(offsetof(FExpBins, Roots[LARGE_BIN]) % 64 == 0 &&
+              offsetof(FExpBins, SmallLowest.Above[4]) == offsetof(FExpBins, Roots[LARGE_BIN]) + 64);
+
+FExpBins* AcquireBins(MEMiHeapHead* Owner) {
   std::lock_guard<std::mutex> Lock(GBinsLock);
   FExpBins* B = GAllBins;
   while (B && B->Owner != Owner) B = B->Next;
@@ -578,10 +594,12 @@ FExpBlock* HeapHighestFit(FExpBlock* Root, uintptr_t Size, uintptr_t Align) {
 [[gnu::always_inline]] inline void SetLowest(FExpBins& Bins, int Bin) {
   const FExpBlock* Root = Bins.Roots[Bin];
   const uintptr_t At = Root ? Addr(Root) : NO_BLOCK;
-  if (Bin < SMALL_BINS)
+  if (Bin < SMALL_BINS) {
     Bins.SmallLowest.Set(Bin, At);
-  else
+  } else {
     Bins.OtherLowest.Set(Bin, At);
+    Bins.OtherAll = Bins.OtherLowest.All();
+  }
 }
 
 // Records the lowest address of the large bin.
@@ -921,37 +939,49 @@ namespace {
 // own, so the common case saves no registers.
 namespace {
 
+static_assert(MEM_EXP_HEAP_SMALL_MAX == SMALL_BINS * MEM_MIN_ALIGNMENT);
+
+// AllocLowElsewhere for the small allocation, called with its own arguments
+// in their registers, so that its short way moves none of them.
+[[gnu::noinline]] void* AllocSmallElsewhere(FExpBins& Bins, uintptr_t Size, uint32_t Asked) {
+  return AllocLowElsewhere(static_cast<FExpHeapHead*>(Bins.Owner), Size, MEM_MIN_ALIGNMENT, Asked);
+}
+
+// MEMiAllocFromExpHeapLow of a request of Size usable bytes (at most
+// MEM_EXP_HEAP_SMALL_MAX) at MEM_MIN_ALIGNMENT, asked as Asked.
+[[gnu::always_inline]] inline void* AllocSmall(FExpBins& Bins, uintptr_t Size, uint32_t Asked) {
+  FExpBlock* const F = Bins.Roots[LARGE_BIN];
+  // The large bin's root is FindLowest's answer when it holds the request
+  // and no block of the bins from Size's up lies below it: none of the small
+  // bins from Size's group up (a block of its group below Size's bin counts
+  // against it too), none of the other exact bins, and the root the large
+  // bin's lowest. Every block starts 16-aligned, so the request starts right
+  // after F's header; what is left is a large block when it passes EXACT_MAX.
+  if (Bins.SmallLowest.FromGroupOfSize(Size) >= Addr(F) && Bins.OtherAll >= Addr(F) &&
+      Bins.LargeLowest == Addr(F) && F->Size > Size + HEADER + EXACT_MAX) {
+    const uintptr_t PayloadAt = Addr(F) + HEADER;
+    const uintptr_t End = RangeEnd(F);
+    FExpBlock* const Rest = MakeFree(PayloadAt + Size, End);
+    // TakePlace for a root that is its tree's leftmost block: no left child.
+    const uint32_t RightMax = Below(F).Right;
+    const uint32_t RestSize = uint32_t(End - Addr(Rest) - HEADER);  // a heap spans less than 4 GiB
+    // F's two links in one move: no left child, and its right subtree.
+    memcpy(&Rest->Left, &F->Left, 2 * sizeof(FExpBlock*));
+    Below(Rest) = FSubtreeMax{0, RightMax};
+    Rest->SubtreeMax = RestSize > RightMax ? RestSize : RightMax;
+    Bins.Roots[LARGE_BIN] = Rest;
+    Bins.LargeLowest = Addr(Rest);
+    SetFooterAt(Rest, End);
+    MakeUsed(Addr(F), Size);
+    return reinterpret_cast<void*>(PayloadAt);
+  }
+  return AllocSmallElsewhere(Bins, Size, Asked);
+}
+
 // MEMiAllocFromExpHeapLow of a request of Size usable bytes, asked as Asked.
 [[gnu::always_inline]] inline void* AllocLow(MEMHeapHandle heap, uintptr_t Size, uintptr_t alignment, uint32_t Asked) {
   FExpHeapHead* const H = static_cast<FExpHeapHead*>(heap);
-  if (alignment == MEM_MIN_ALIGNMENT && Size <= SMALL_BINS * MEM_MIN_ALIGNMENT) {
-    FExpBins& Bins = *H->Bins;
-    FExpBlock* const F = Bins.Roots[LARGE_BIN];
-    // The large bin's root is FindLowest's answer when it holds the request
-    // and no block of the bins from Size's up lies below it: none of the small
-    // bins from Size's group up (a block of its group below Size's bin counts
-    // against it too), none of the other exact bins, and the root the large
-    // bin's lowest. Every block starts 16-aligned, so the request starts right
-    // after F's header; what is left is a large block when it passes EXACT_MAX.
-    if (Bins.SmallLowest.FromGroupOfSize(Size) >= Addr(F) && Bins.OtherLowest.All() >= Addr(F) &&
-        Bins.LargeLowest == Addr(F) && F->Size > Size + HEADER + EXACT_MAX) {
-      const uintptr_t PayloadAt = Addr(F) + HEADER;
-      const uintptr_t End = RangeEnd(F);
-      FExpBlock* const Rest = MakeFree(PayloadAt + Size, End);
-      // TakePlace for a root that is its tree's leftmost block: no left child.
-      const uint32_t RightMax = Below(F).Right;
-      const uint32_t RestSize = uint32_t(End - Addr(Rest) - HEADER);  // a heap spans less than 4 GiB
-      Rest->Left = nullptr;
-      Rest->Right = F->Right;
-      Below(Rest) = FSubtreeMax{0, RightMax};
-      Rest->SubtreeMax = RestSize > RightMax ? RestSize : RightMax;
-      Bins.Roots[LARGE_BIN] = Rest;
-      Bins.LargeLowest = Addr(Rest);
-      SetFooterAt(Rest, End);
-      MakeUsed(Addr(F), Size);
-      return reinterpret_cast<void*>(PayloadAt);
-    }
-  }
+  if (alignment == MEM_MIN_ALIGNMENT && Size <= MEM_EXP_HEAP_SMALL_MAX) return AllocSmall(*H->Bins, Size, Asked);
   return AllocLowElsewhere(H, Size, alignment, Asked);
 }
 
@@ -963,6 +993,12 @@ void* MEMiAllocFromExpHeapLow(MEMHeapHandle heap, uint32_t size, uintptr_t align
 
 void* MEMiAllocFromExpHeapUsable(MEMHeapHandle heap, uintptr_t usable, uintptr_t alignment, uint32_t size) {
   return AllocLow(heap, usable, alignment, size);
+}
+
+MEMiExpHeapBins* MEMiGetExpHeapBins(MEMHeapHandle heap) { return static_cast<FExpHeapHead*>(heap)->Bins; }
+
+void* MEMiAllocSmallFromExpHeap(MEMiExpHeapBins* bins, uintptr_t usable, uint32_t size) {
+  return AllocSmall(*static_cast<FExpBins*>(bins), usable, size);
 }
 
 void MEMiSetExpHeapFull(MEMHeapHandle heap, MEMiExpHeapFullFunc full, void* context) {

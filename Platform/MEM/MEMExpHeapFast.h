@@ -17,6 +17,16 @@ inline uintptr_t MEMiExpHeapUsableSize(uint32_t size) { return MEMRoundUp(size ?
 // requests: usable is MEMiExpHeapUsableSize(size), size what the full call
 // is given.
 void* MEMiAllocFromExpHeapUsable(MEMHeapHandle heap, uintptr_t usable, uintptr_t alignment, uint32_t size);
+// An expanded heap's bins (its bookkeeping in host memory), valid while the
+// heap lives: what MEMiAllocSmallFromExpHeap takes in place of the handle, so
+// that it reads no more than the bins to carve a block.
+struct MEMiExpHeapBins;
+MEMiExpHeapBins* MEMiGetExpHeapBins(MEMHeapHandle heap);
+// The largest usable size MEMiAllocSmallFromExpHeap takes.
+constexpr uintptr_t MEM_EXP_HEAP_SMALL_MAX = 512;
+// MEMiAllocFromExpHeapUsable at MEM_MIN_ALIGNMENT for a usable size of at
+// most MEM_EXP_HEAP_SMALL_MAX, of the heap whose bins are given.
+void* MEMiAllocSmallFromExpHeap(MEMiExpHeapBins* bins, uintptr_t usable, uint32_t size);
 // What MEMiAllocFromExpHeapLow answers when the heap has no block for a
 // request: Full(context, size). The allocator above the heap passes its
 // fallback here, so its own call of the heap is its last step. Building the

@@ -250,9 +250,16 @@ TEST_F(MEMExpHeapTest, UncheckedAllocationAsksTheFullCallWhenNothingFits) {
   EXPECT_EQ(Asked.Size, HeapBytes - 9);
   EXPECT_EQ(MEMAllocFromExpHeapEx(Heap, HeapBytes, 16), nullptr);
   EXPECT_EQ(Asked.Calls, 2);
+  // A small request through the heap's bins, once the heap has no room for it.
+  MEMiExpHeapBins* const Bins = MEMiGetExpHeapBins(Heap);
+  int Placed = 0;
+  while (MEMiAllocSmallFromExpHeap(Bins, 512, 509) != &Asked.Answer) ASSERT_LT(++Placed, int(HeapBytes / 512));
+  EXPECT_GT(Placed, 0);
+  EXPECT_EQ(Asked.Calls, 3);
+  EXPECT_EQ(Asked.Size, 509u);
   Heap = MEMCreateExpHeap(Buf.Data, HeapBytes);
   EXPECT_EQ(MEMiAllocFromExpHeapLow(Heap, HeapBytes, 16), nullptr);
-  EXPECT_EQ(Asked.Calls, 2);
+  EXPECT_EQ(Asked.Calls, 3);
 }
 
 TEST_F(MEMExpHeapTest, AllocatorKeepsItsAlignment) {
@@ -477,11 +484,14 @@ TEST(MEMExpHeapPlacementTest, RandomSequencesMatchAPlainFirstFitModel) {
       const uint32_t Size = Rng() % 16 == 0 ? 512 + Rng() % 6000 : Rng() % 520;
       const int Alignment = Unchecked ? (Rng() % 2 ? 16 : 32) : Alignments[Rng() % 10];
       const uintptr_t Expected = Model.Alloc(Size, Alignment);
-      // The unchecked calls alternate between the one that rounds the size
-      // and the one given the usable size.
-      Slot = !Unchecked ? MEMAllocFromExpHeapEx(Heap, Size, Alignment)
-             : Step % 2 ? MEMiAllocFromExpHeapLow(Heap, Size, uintptr_t(Alignment))
-                        : MEMiAllocFromExpHeapUsable(Heap, MEMiExpHeapUsableSize(Size), uintptr_t(Alignment), Size);
+      // The unchecked calls alternate between the one that rounds the size,
+      // the one given the usable size and, where it serves, the small one.
+      const uintptr_t Usable = MEMiExpHeapUsableSize(Size);
+      const bool Small = Alignment == MEM_MIN_ALIGNMENT && Usable <= MEM_EXP_HEAP_SMALL_MAX;
+      Slot = !Unchecked   ? MEMAllocFromExpHeapEx(Heap, Size, Alignment)
+             : Step % 3 == 0 ? MEMiAllocFromExpHeapLow(Heap, Size, uintptr_t(Alignment))
+             : Step % 3 == 1 && Small ? MEMiAllocSmallFromExpHeap(MEMiGetExpHeapBins(Heap), Usable, Size)
+                                      : MEMiAllocFromExpHeapUsable(Heap, Usable, uintptr_t(Alignment), Size);
       ASSERT_EQ(Addr(Slot), Expected) << "seed " << Seed << " step " << Step << " size " << Size << " alignment "
                                       << Alignment;
       if (Slot) {
@@ -535,8 +545,11 @@ TEST_P(MEMExpHeapRunTest, RunsCarvedAndFreedMatchAPlainFirstFitModel) {
     for (int i = 0; i < 120; i++) {
       const uint32_t Size = Sizes[(i * 5 + Round) % std::size(Sizes)];
       const uintptr_t Expected = Model.Alloc(Size, Case.Alignment);
-      void* P = i % 2 ? MEMiAllocFromExpHeapLow(Heap, Size, uintptr_t(Case.Alignment))
-                      : MEMiAllocFromExpHeapUsable(Heap, MEMiExpHeapUsableSize(Size), uintptr_t(Case.Alignment), Size);
+      const uintptr_t Usable = MEMiExpHeapUsableSize(Size);
+      const bool Small = Case.Alignment == MEM_MIN_ALIGNMENT && Usable <= MEM_EXP_HEAP_SMALL_MAX;
+      void* P = i % 3 == 0 ? MEMiAllocFromExpHeapLow(Heap, Size, uintptr_t(Case.Alignment))
+                : i % 3 == 1 && Small ? MEMiAllocSmallFromExpHeap(MEMiGetExpHeapBins(Heap), Usable, Size)
+                                      : MEMiAllocFromExpHeapUsable(Heap, Usable, uintptr_t(Case.Alignment), Size);
       ASSERT_EQ(Addr(P), Expected) << Case.Name << " round " << Round << " block " << i;
       ASSERT_NE(P, nullptr);
       ASSERT_EQ(MEMGetSizeForMBlockExpHeap(P), Model.UsableSize(Addr(P)));
