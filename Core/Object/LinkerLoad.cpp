@@ -485,6 +485,13 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
       // its characters, its flags) is taken from the window in place: the
       // string read would give the same text and flags.
       const UBOOL QuickNames = std::endian::native == std::endian::little && LicenseeVer() >= LICENSEE_VER_PLAIN_INDEX;
+      // The counts the string read takes (1 up to the archive's largest
+      // read, if it sets one, and the string's limit) are those below this
+      // bound less one: one compare, the count read as unsigned. A negative
+      // largest read allows none.
+      const INT MaxSize = ArMaxSerializeSize;
+      const DWORD CountBound =
+          MaxSize < 0 ? 0 : (DWORD)(MaxSize ? Min<INT>(MaxSize, FString::FCharArray::Limit) : FString::FCharArray::Limit);
       // The loops test the error flag itself, which is what GetError answers
       // for a loader. The map's store holds every entry already: its count
       // is set once and cut back to the names read when one is damaged.
@@ -497,12 +504,10 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
           // nothing in the run reads the file or sets the error flag.
           const BYTE* At = ArReadAt;
           const BYTE* const End = ArReadEnd;
-          const INT MaxSize = ArMaxSerializeSize;
           for (; i < NameCount && End - At >= 8; i++) {
             INT Count;
             appMemcpy(&Count, At, 4);
-            if (Count <= 0 || (MaxSize && Count > MaxSize) || Count > FString::FCharArray::Limit ||
-                End - At < 8 + (SQWORD)Count)
+            if ((DWORD)(Count - 1) >= CountBound || End - At < 8 + (SQWORD)Count)
               break;
             DWORD Flags;
             appMemcpy(&Flags, At + 4 + Count, 4);
@@ -612,7 +617,7 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
               return Value;
             };
             const INT NameIndex = Field(3);
-            if (NameIndex < 0 || NameIndex >= NameNum)
+            if ((DWORD)NameIndex >= (DWORD)NameNum)
               break;
             const INT Size = Field(5);
             FObjectExport& E = *::new ((void*)&Entries[i]) FObjectExport;
