@@ -262,12 +262,18 @@ TEST_F(LinkerLoadTest, CamerasAndPlayerInputsAreNeverLoaded) {
   EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
 }
 
-TEST_F(LinkerLoadTest, CreateFindsObjectsOfDerivedClasses) {
-  FRecordPackage R;
+// Adds the class ScriptRecord, a script class below the record class, as an export.
+FPackageRef AddScriptRecordClass(FRecordPackage& R) {
   FPackageRef Script = R.P.Export(FPackageRef(), R.RecordClass, FPackageRef(), "ScriptRecord", TEST_EXPORT_FLAGS);
   FClassData C;
   C.Super = R.RecordClass;
   R.P.SetData(Script, R.P.Data().ClassBody(C));
+  return Script;
+}
+
+TEST_F(LinkerLoadTest, CreateFindsObjectsOfDerivedClasses) {
+  FRecordPackage R;
+  FPackageRef Script = AddScriptRecordClass(R);
   R.P.Export(Script, FPackageRef(), FPackageRef(), "Derived", TEST_EXPORT_FLAGS, R.RecordData(42));
   Put("../System/Derived.u", R.P);
   UTestLoadRecord* D = LoadObject<UTestLoadRecord>(nullptr, "Derived.Derived");
@@ -321,10 +327,7 @@ TEST_F(LinkerLoadTest, ExportsAreFoundWhereverTheirClassesStand) {
   }
   FRecordPackage R;
   R.P.Export(FPackageRef::Export(1), FPackageRef(), FPackageRef(), "Early", TEST_EXPORT_FLAGS, R.RecordData(7));
-  FPackageRef Class = R.P.Export(FPackageRef(), R.RecordClass, FPackageRef(), "ScriptRecord", TEST_EXPORT_FLAGS);
-  FClassData C;
-  C.Super = R.RecordClass;
-  R.P.SetData(Class, R.P.Data().ClassBody(C));
+  FPackageRef Class = AddScriptRecordClass(R);
   R.P.Export(Class, FPackageRef(), FPackageRef(), "Late", TEST_EXPORT_FLAGS, R.RecordData(8));
   R.Record("Plain", 9);
   Put("../System/Order.u", R.P);
