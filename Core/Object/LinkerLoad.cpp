@@ -152,15 +152,17 @@ FString LoadingProgressText(const TCHAR* Filename) {
 
 // What the export table's read loop works out while each entry is at hand,
 // so that neither the checks nor the hash walk the map again: whether every
-// entry passed the checks CheckTables makes of one entry, the largest outer
-// and parent references, and the export hash (each entry's HashNext set, the
-// heads here). Each part holds only when every entry went through that loop
-// and none named a class the file defines later (whose entry was not read).
+// entry passed the checks CheckTables makes of one entry, whether any export
+// has another as its outer or parent, and the export hash (each entry's
+// HashNext set, the heads here). Each part holds only when every entry went
+// through that loop and none named a class the file defines later (whose
+// entry was not read).
 struct FExportTableChecks {
   bool Checked = true;
   bool Hashed = true;
-  INT MaxOuter = 0;
-  INT MaxParent = 0;
+  // Whether some export's outer, or parent, is another export.
+  bool OuterLinks = false;
+  bool ParentLinks = false;
   INT Heads[ULinkerLoad::EXPORT_HASH_COUNT];
   FExportTableChecks() {
     for (INT& Head : Heads)
@@ -565,26 +567,28 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
       INT LastClass = INT(0x80000000u);
       DWORD ClassHash = 0;
       // The checks' and the hash's state in locals (registers), put into Read
-      // after the loop.
-      INT MaxOuter = 0, MaxParent = 0;
+      // after the loop. A reference shifted by the imports' count and read
+      // as unsigned lies inside the tables when it is at most their size
+      // (IsValidReference): the largest of each kind, so shifted, tells
+      // whether all lie inside, and whether some export links to another.
+      const QWORD RefShift = (QWORD)ImportMap.Num();
+      const QWORD RefSpan = RefShift + (QWORD)ExportMap.Num();
+      QWORD MaxClass = 0, MaxOuter = 0, MaxParent = 0;
       bool Checked = true, Hashed = true;
-      // IsValidReference's compare with its terms worked out once.
-      const SQWORD RefShift = ImportMap.Num();
-      const QWORD RefSpan = (QWORD)(RefShift + ExportMap.Num());
       auto TakeEntry = [&](INT i, FObjectExport& E, const FObjectExport* Entries) __attribute__((always_inline)) {
-        // CheckTables' checks of this entry, tested together; a class defined
-        // in this file is looked at apart, and must be an export already read
-        // to be checked (and hashed) here.
+        // CheckTables' checks of this entry: the references by the largest
+        // of each (above), the data bounds here; a class defined in this
+        // file is looked at apart, and must be an export already read to be
+        // checked (and hashed) here.
         const INT ClassIndex = E.ClassIndex;
-        MaxOuter = Max(MaxOuter, E.PackageIndex);
-        MaxParent = Max(MaxParent, E.SuperIndex);
-        const bool Outside = ((QWORD)(ClassIndex + RefShift) > RefSpan) | ((QWORD)(E.SuperIndex + RefShift) > RefSpan) |
-                             ((QWORD)(E.PackageIndex + RefShift) > RefSpan);
+        MaxClass = Max(MaxClass, (QWORD)(SQWORD)ClassIndex + RefShift);
+        MaxOuter = Max(MaxOuter, (QWORD)(SQWORD)E.PackageIndex + RefShift);
+        MaxParent = Max(MaxParent, (QWORD)(SQWORD)E.SuperIndex + RefShift);
         const bool DataOutside =
             (E.SerialSize != 0) & ((SQWORD)(DWORD)E.SerialOffset + (SQWORD)(DWORD)E.SerialSize > FileEnd);
-        if (__builtin_expect(Outside | DataOutside | (ClassIndex > 0), 0)) {
+        if (__builtin_expect(DataOutside | (ClassIndex > 0), 0)) {
           const bool ClassRead = ClassIndex <= 0 || ClassIndex - 1 < i;
-          if (Outside || DataOutside || !ClassRead || (ClassIndex > 0 && Entries[ClassIndex - 1].ClassIndex != 0))
+          if (DataOutside || !ClassRead || (ClassIndex > 0 && Entries[ClassIndex - 1].ClassIndex != 0))
             Checked = false;
           if (!ClassRead)
             Hashed = false;
@@ -644,10 +648,10 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
         }
         TakeEntry(i - 1, E, &ExportMap(0));
       }
-      Read.Checked = Checked;
+      Read.Checked = Checked && Max(MaxClass, Max(MaxOuter, MaxParent)) <= RefSpan;
       Read.Hashed = Hashed;
-      Read.MaxOuter = MaxOuter;
-      Read.MaxParent = MaxParent;
+      Read.OuterLinks = MaxOuter > RefShift;
+      Read.ParentLinks = MaxParent > RefShift;
       if (i < Summary.ExportCount)
         ExportMap.Remove(i, Summary.ExportCount - i, 0);
     }
@@ -744,8 +748,8 @@ UBOOL ULinkerLoad::CheckTables(const FExportTableChecks* Read) {
   // Entries the read has checked one by one are not walked again.
   const INT Walked = Read && Read->Checked ? 0 : NumExports;
   if (!Walked && Read) {
-    MaxOuter = Read->MaxOuter;
-    MaxParent = Read->MaxParent;
+    MaxOuter = Read->OuterLinks ? 1 : 0;
+    MaxParent = Read->ParentLinks ? 1 : 0;
   }
   for (INT i = 0; i < Walked; i++) {
     const FObjectExport& E = ExportMap(i);
