@@ -19,6 +19,7 @@
 
 class FLazyLoader;
 class UPackageMap;
+struct FExportTableChecks;
 
 // Load flags: passed to the loader and to the load operations of UObject.
 enum ELoadFlags : DWORD {
@@ -196,9 +197,11 @@ private:
   // Refuses the file at construction: nothing of it stays.
   void RefuseFile();
   UBOOL ReadMaps(INT* NameEnd, INT* TableBytes);
-  UBOOL CheckTables();
+  // Read: what the export table's read worked out entry by entry, which
+  // the checks and the hash then take instead of walking the map again.
+  UBOOL CheckTables(const FExportTableChecks* Read = nullptr);
   UBOOL CheckFlashExports();
-  void BuildExportHash();
+  void BuildExportHash(const FExportTableChecks* Read = nullptr);
   // Preload's work for an object this loader holds.
   inline void PreloadOwn(UObject* Object);
   // Preload's read of an export's data (Offset, Size): with no error text

@@ -150,6 +150,26 @@ FString LoadingProgressText(const TCHAR* Filename) {
 
 }  // namespace
 
+// What the export table's read loop works out while each entry is at hand,
+// so that neither the checks nor the hash walk the map again: whether every
+// entry passed the checks CheckTables makes of one entry, whether any export
+// has another as its outer or parent, and the export hash (each entry's
+// HashNext set, the heads here). Each part holds only when every entry went
+// through that loop and none named a class the file defines later (whose
+// entry was not read).
+struct FExportTableChecks {
+  bool Checked = true;
+  bool Hashed = true;
+  // Whether some export's outer, or parent, is another export.
+  bool OuterLinks = false;
+  bool ParentLinks = false;
+  INT Heads[ULinkerLoad::EXPORT_HASH_COUNT];
+  FExportTableChecks() {
+    for (INT& Head : Heads)
+      Head = INDEX_NONE;
+  }
+};
+
 ULinker::ULinker(UObject* InRoot, const TCHAR* InFilename)
     : LinkerRoot(InRoot),
       Summary(),
@@ -399,6 +419,7 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
 
   UBOOL Ok = CheckTables() ? 1 : 0;
   INT AfterNames = 0, AfterExports = 0;
+  FExportTableChecks Read;
   if (Ok) {
     NameMap.Empty(Summary.NameCount);
     ImportMap.Empty(Summary.ImportCount);
@@ -466,6 +487,13 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
       // its characters, its flags) is taken from the window in place: the
       // string read would give the same text and flags.
       const UBOOL QuickNames = std::endian::native == std::endian::little && LicenseeVer() >= LICENSEE_VER_PLAIN_INDEX;
+      // The counts the string read takes (1 up to the archive's largest
+      // read, if it sets one, and the string's limit) are those below this
+      // bound less one: one compare, the count read as unsigned. A negative
+      // largest read allows none.
+      const INT MaxSize = ArMaxSerializeSize;
+      const DWORD CountBound =
+          MaxSize < 0 ? 0 : (DWORD)(MaxSize ? Min<INT>(MaxSize, FString::FCharArray::Limit) : FString::FCharArray::Limit);
       // The loops test the error flag itself, which is what GetError answers
       // for a loader. The map's store holds every entry already: its count
       // is set once and cut back to the names read when one is damaged.
@@ -478,12 +506,10 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
           // nothing in the run reads the file or sets the error flag.
           const BYTE* At = ArReadAt;
           const BYTE* const End = ArReadEnd;
-          const INT MaxSize = ArMaxSerializeSize;
           for (; i < NameCount && End - At >= 8; i++) {
             INT Count;
             appMemcpy(&Count, At, 4);
-            if (Count <= 0 || (MaxSize && Count > MaxSize) || Count > FString::FCharArray::Limit ||
-                End - At < 8 + (SQWORD)Count)
+            if ((DWORD)(Count - 1) >= CountBound || End - At < 8 + (SQWORD)Count)
               break;
             DWORD Flags;
             appMemcpy(&Flags, At + 4 + Count, 4);
@@ -532,6 +558,50 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
       // made in its place, and the count cut back to those made.
       ExportMap.Add(Summary.ExportCount, SLACK_None);
       const INT ExportCount = Summary.ExportCount, NameNum = NameMap.Num();
+      // The checks and the hash taken entry by entry (see FExportTableChecks);
+      // a class's part of the hash worked out again only when the class
+      // reference differs from the entry before's. The first entry's always
+      // differs: no class reference is the least INT (it lies outside any
+      // tables, and such a file is refused).
+      const SQWORD FileEnd = FileSize;
+      INT LastClass = INT(0x80000000u);
+      DWORD ClassHash = 0;
+      // The checks' and the hash's state in locals (registers), put into Read
+      // after the loop. A reference shifted by the imports' count and read
+      // as unsigned lies inside the tables when it is at most their size
+      // (IsValidReference): the largest of each kind, so shifted, tells
+      // whether all lie inside, and whether some export links to another.
+      const QWORD RefShift = (QWORD)ImportMap.Num();
+      const QWORD RefSpan = RefShift + (QWORD)ExportMap.Num();
+      QWORD MaxClass = 0, MaxOuter = 0, MaxParent = 0;
+      bool Checked = true, Hashed = true;
+      auto TakeEntry = [&](INT i, FObjectExport& E, const FObjectExport* Entries) __attribute__((always_inline)) {
+        // CheckTables' checks of this entry: the references by the largest
+        // of each (above), the data bounds here; a class defined in this
+        // file is looked at apart, and must be an export already read to be
+        // checked (and hashed) here.
+        const INT ClassIndex = E.ClassIndex;
+        MaxClass = Max(MaxClass, (QWORD)(SQWORD)ClassIndex + RefShift);
+        MaxOuter = Max(MaxOuter, (QWORD)(SQWORD)E.PackageIndex + RefShift);
+        MaxParent = Max(MaxParent, (QWORD)(SQWORD)E.SuperIndex + RefShift);
+        const bool DataOutside =
+            (E.SerialSize != 0) & ((SQWORD)(DWORD)E.SerialOffset + (SQWORD)(DWORD)E.SerialSize > FileEnd);
+        if (__builtin_expect(DataOutside | (ClassIndex > 0), 0)) {
+          const bool ClassRead = ClassIndex <= 0 || ClassIndex - 1 < i;
+          if (DataOutside || !ClassRead || (ClassIndex > 0 && Entries[ClassIndex - 1].ClassIndex != 0))
+            Checked = false;
+          if (!ClassRead)
+            Hashed = false;
+        }
+        if (__builtin_expect(ClassIndex != LastClass, 0)) {
+          LastClass = ClassIndex;
+          const bool ClassRead = ClassIndex <= 0 || ClassIndex - 1 < i;
+          ClassHash = ClassRead ? ExportClassHash(GetExportClassPackage(i), GetExportClassName(i)) : 0;
+        }
+        const INT Bucket = ExportHashBucket(ClassHash, E.ObjectName);
+        E.HashNext = Read.Heads[Bucket];
+        Read.Heads[Bucket] = i;
+      };
       INT i = 0;
       while (i < ExportCount && !ArIsError) {
         if (QuickExports) {
@@ -551,7 +621,7 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
               return Value;
             };
             const INT NameIndex = Field(3);
-            if (NameIndex < 0 || NameIndex >= NameNum)
+            if ((DWORD)NameIndex >= (DWORD)NameNum)
               break;
             const INT Size = Field(5);
             FObjectExport& E = *::new ((void*)&Entries[i]) FObjectExport;
@@ -563,23 +633,30 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
             E.SerialSize = Size;
             E.SerialOffset = Size ? Field(6) : 0;
             At += Size ? 28 : 24;
+            TakeEntry(i, E, Entries);
           }
           ArReadAt = At;
           if (i >= ExportCount)
             break;
         }
-        *this << *::new ((void*)&ExportMap(i)) FObjectExport;
+        FObjectExport& E = *::new ((void*)&ExportMap(i)) FObjectExport;
+        *this << E;
         i++;
         if (GetError()) {
           LoadError("export %i of %i is damaged", i - 1, Summary.ExportCount);
           break;
         }
+        TakeEntry(i - 1, E, &ExportMap(0));
       }
+      Read.Checked = Checked && Max(MaxClass, Max(MaxOuter, MaxParent)) <= RefSpan;
+      Read.Hashed = Hashed;
+      Read.OuterLinks = MaxOuter > RefShift;
+      Read.ParentLinks = MaxParent > RefShift;
       if (i < Summary.ExportCount)
         ExportMap.Remove(i, Summary.ExportCount - i, 0);
     }
     AfterExports = Tell();
-    Ok = !GetError() && CheckTables();
+    Ok = !GetError() && CheckTables(&Read);
   }
   if (!Ok) {
     ImportMap.Empty();
@@ -595,7 +672,7 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
           Object->GetLinkerIndex() < ExportMap.Num())
         ExportMap(Object->GetLinkerIndex()).Object = Object;
     }
-    BuildExportHash();
+    BuildExportHash(&Read);
     if (NameEnd)
       *NameEnd = AfterNames;
     if (TableBytes)
@@ -612,7 +689,7 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
 // Before the maps are read: the summary's counts and offsets against the
 // file. After: every reference of the tables against the tables, and the
 // outer, class and parent chains of the exports and imports.
-UBOOL ULinkerLoad::CheckTables() {
+UBOOL ULinkerLoad::CheckTables(const FExportTableChecks* Read) {
   const INT Licensee = ArLicenseeVer;
   struct FTable {
     const TCHAR* What;
@@ -668,7 +745,13 @@ UBOOL ULinkerLoad::CheckTables() {
   INT MaxOuter = 0, MaxParent = 0;
   // The file's size in a register for the data bounds of every entry.
   const SQWORD FileEnd = FileSize;
-  for (INT i = 0; i < NumExports; i++) {
+  // Entries the read has checked one by one are not walked again.
+  const INT Walked = Read && Read->Checked ? 0 : NumExports;
+  if (!Walked && Read) {
+    MaxOuter = Read->OuterLinks ? 1 : 0;
+    MaxParent = Read->ParentLinks ? 1 : 0;
+  }
+  for (INT i = 0; i < Walked; i++) {
     const FObjectExport& E = ExportMap(i);
     MaxOuter = Max(MaxOuter, E.PackageIndex);
     MaxParent = Max(MaxParent, E.SuperIndex);
@@ -725,7 +808,13 @@ UBOOL ULinkerLoad::CheckFlashExports() {
   return 1;
 }
 
-void ULinkerLoad::BuildExportHash() {
+void ULinkerLoad::BuildExportHash(const FExportTableChecks* Read) {
+  // The chains the read made as it went: their heads are all that is left.
+  if (Read && Read->Hashed) {
+    for (INT i = 0; i < EXPORT_HASH_COUNT; i++)
+      ExportHash[i] = Read->Heads[i];
+    return;
+  }
   for (INT i = 0; i < EXPORT_HASH_COUNT; i++)
     ExportHash[i] = INDEX_NONE;
   // A class's name and package, and so the class's part of the hash, depend

@@ -262,12 +262,18 @@ TEST_F(LinkerLoadTest, CamerasAndPlayerInputsAreNeverLoaded) {
   EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
 }
 
-TEST_F(LinkerLoadTest, CreateFindsObjectsOfDerivedClasses) {
-  FRecordPackage R;
+// Adds the class ScriptRecord, a script class below the record class, as an export.
+FPackageRef AddScriptRecordClass(FRecordPackage& R) {
   FPackageRef Script = R.P.Export(FPackageRef(), R.RecordClass, FPackageRef(), "ScriptRecord", TEST_EXPORT_FLAGS);
   FClassData C;
   C.Super = R.RecordClass;
   R.P.SetData(Script, R.P.Data().ClassBody(C));
+  return Script;
+}
+
+TEST_F(LinkerLoadTest, CreateFindsObjectsOfDerivedClasses) {
+  FRecordPackage R;
+  FPackageRef Script = AddScriptRecordClass(R);
   R.P.Export(Script, FPackageRef(), FPackageRef(), "Derived", TEST_EXPORT_FLAGS, R.RecordData(42));
   Put("../System/Derived.u", R.P);
   UTestLoadRecord* D = LoadObject<UTestLoadRecord>(nullptr, "Derived.Derived");
@@ -301,6 +307,41 @@ TEST_F(LinkerLoadTest, TheExportHashChainsRunFromTheHighestIndex) {
   EXPECT_STREQ(*L->GetExportFullName(1, "Elsewhere"), "TestLoadRecord Elsewhere.Twin");
   EXPECT_STREQ(*L->GetExportFullName(0), "Package Twins.Group");
   EXPECT_STREQ(*L->GetExportFullName(3), "");
+}
+
+// The export table's checks and hash are taken entry by entry as the table is
+// read: a table read a window of the file at a time, and one whose first
+// object's class the file defines after it, are checked and hashed as any other.
+TEST_F(LinkerLoadTest, ExportsAreFoundWhereverTheirClassesStand) {
+  const FName Record("TestLoadRecord"), Pkg("TestPkg"), Script("ScriptRecord");
+  {
+    FRecordPackage R;
+    for (INT i = 0; i < 600; i++)
+      R.Record(("Many_" + std::to_string(i)).c_str(), i);
+    Put("../Maps/Many.zulmap", R.P);
+    ULinkerLoad* L = UObject::GetPackageLinker(nullptr, "../Maps/Many.zulmap", 0, nullptr, nullptr);
+    ASSERT_NE(L, nullptr) << Warn.All();
+    for (INT i = 0; i < 600; i += 37)
+      EXPECT_EQ(L->FindExportIndex(Record, Pkg, FName(("Many_" + std::to_string(i)).c_str()), INDEX_NONE), i) << i;
+    EXPECT_EQ(L->FindExportIndex(Record, Pkg, FName("Many_600"), INDEX_NONE), INDEX_NONE);
+  }
+  FRecordPackage R;
+  R.P.Export(FPackageRef::Export(1), FPackageRef(), FPackageRef(), "Early", TEST_EXPORT_FLAGS, R.RecordData(7));
+  FPackageRef Class = AddScriptRecordClass(R);
+  R.P.Export(Class, FPackageRef(), FPackageRef(), "Late", TEST_EXPORT_FLAGS, R.RecordData(8));
+  R.Record("Plain", 9);
+  Put("../System/Order.u", R.P);
+  UTestLoadRecord* Early = LoadObject<UTestLoadRecord>(nullptr, "Order.Early");
+  ASSERT_NE(Early, nullptr) << Dump("../System/Order.u") << Warn.All();
+  EXPECT_STREQ(Early->GetClass()->GetName(), "ScriptRecord");
+  EXPECT_EQ(Early->Number, 7);
+  ULinkerLoad* L = Early->GetLinker();
+  ASSERT_NE(L, nullptr);
+  const FName Order("Order");
+  EXPECT_EQ(L->FindExportIndex(Script, Order, FName("Early"), INDEX_NONE), 0);
+  EXPECT_EQ(L->FindExportIndex(Script, Order, FName("Late"), INDEX_NONE), 2);
+  EXPECT_EQ(L->FindExportIndex(Record, Pkg, FName("Plain"), INDEX_NONE), 3);
+  EXPECT_EQ(L->FindExportIndex(FName(NAME_Class), NAME_Core, Script, INDEX_NONE), 1);
 }
 
 TEST_F(LinkerLoadTest, DeeplyNestedExportsLoad) {
