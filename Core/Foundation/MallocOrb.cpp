@@ -35,6 +35,15 @@ const INT BuiltInBudgets[][2] = {
 static FMallocOrb* GDirectMalloc = nullptr;
 // Its Mem1Bins, kept by its Init and Exit.
 static MEMiExpHeapBins* GDirectMem1Bins = nullptr;
+// Its size classes that the MEM1 heap's small allocation serves, while that
+// heap's bins are the fixed ones (MEMiFixedExpHeapBins): the usable size and
+// request of each, 0 for the other classes. Kept by its Init and Exit, so
+// that appMalloc reaches the bins without loading the allocator first.
+struct FDirectSmallClass {
+  _WORD Usable;
+  _WORD Request;
+};
+static FDirectSmallClass GDirectSmall[FMallocOrb::NUM_SIZE_CLASSES];
 
 inline void* FMallocOrb::MallocDirect(DWORD Size, MEMiExpHeapBins* const& SmallBins) {
   // The common case first: 1 to 1024 bytes in a unit heap with a unit left,
@@ -63,6 +72,9 @@ inline void* FMallocOrb::MallocDirect(DWORD Size, MEMiExpHeapBins* const& SmallB
 void* appMalloc(DWORD Size, const TCHAR* Tag) {
   if (GMalloc != GDirectMalloc) [[unlikely]]
     return MallocVirtual(Size, Tag);
+  if (const DWORD Below = Size - 1; Below < DWORD(FMallocOrb::MAX_UNIT_SIZE))
+    if (const FDirectSmallClass C = GDirectSmall[Below / 4]; C.Usable)
+      return MEMiAllocSmallFromExpHeap(MEMiFixedExpHeapBins(), C.Usable, C.Request);
   return GDirectMalloc->MallocDirect(Size, GDirectMem1Bins);
 }
 
@@ -153,6 +165,7 @@ UBOOL FMallocOrb::LoadUnitAllocatorSizes(INT* Units) {
 void FMallocOrb::Init(bool, bool) {
   AllocThread = OSGetCurrentThread();
   GDirectMalloc = this;
+  memset(GDirectSmall, 0, sizeof(GDirectSmall));
   MallocMEM1.Init();
 
   INT Units[NUM_SIZE_CLASSES];
@@ -185,7 +198,7 @@ void FMallocOrb::Init(bool, bool) {
   }
 
   // The rest of MEM1. Host: blocks aligned to 16 where the console aligns to 4.
-  Heaps[NumHeaps] = MEMCreateExpHeapEx(Cursor, DWORD(Hi - Cursor), 0);
+  Heaps[NumHeaps] = MEMiCreateExpHeapFixedBins(Cursor, DWORD(Hi - Cursor));
   MEMInitAllocatorForExpHeap(&Allocators[NumHeaps], Heaps[NumHeaps], 16);
   const BYTE Mem1Heap = NumHeaps++;
 
@@ -222,6 +235,12 @@ void FMallocOrb::Init(bool, bool) {
       C.Heap = Heaps[Index];
     }
   }
+  if (GDirectMalloc == this) {
+    const bool Fixed = Mem1Bins && Mem1Bins == MEMiFixedExpHeapBins();
+    for (INT i = 0; i < NUM_SIZE_CLASSES; ++i)
+      GDirectSmall[i] = Fixed && Classes[i].Small ? FDirectSmallClass{Classes[i].Usable, Classes[i].Request}
+                                                  : FDirectSmallClass{};
+  }
   if (ExpBase != ~PTRINT(0)) {
     MEMiSetExpHeapFull(Mem1ExpHeap, HeapFull, this);
     MEMiSetExpHeapFull(Mem2ExpHeap, HeapFull, this);
@@ -251,6 +270,7 @@ void FMallocOrb::Exit() {
   if (GDirectMalloc == this) {
     GDirectMalloc = nullptr;
     GDirectMem1Bins = nullptr;
+    memset(GDirectSmall, 0, sizeof(GDirectSmall));
   }
   if (!NumHeaps) return;
   for (INT i = 0; i < NumHeaps - 2; ++i) MEMDestroyUnitHeap(Heaps[i]);

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <type_traits>
 
 // What MEMiGetExpHeapBins hands out: the bins below.
 struct MEMiExpHeapBins {};
@@ -255,12 +256,28 @@ FExpBins* GAllBins = nullptr;
 static_assert(offsetof(FExpBins, Roots[LARGE_BIN]) % 64 == 0 &&
               offsetof(FExpBins, SmallLowest.Above[4]) == offsetof(FExpBins, Roots[LARGE_BIN]) + 64);
 
-FExpBins* AcquireBins(MEMiHeapHead* Owner) {
+}  // namespace
+
+alignas(FExpBins) unsigned char MEMiFixedExpHeapBinsStorage[sizeof(FExpBins)];
+
+namespace {
+
+static_assert(std::is_trivially_destructible_v<FExpBins>);
+
+// Whether a heap's bins are in the fixed storage.
+bool GFixedBinsHeld = false;
+
+FExpBins* AcquireBins(MEMiHeapHead* Owner, bool Fixed) {
   std::lock_guard<std::mutex> Lock(GBinsLock);
   FExpBins* B = GAllBins;
   while (B && B->Owner != Owner) B = B->Next;
   if (!B) {
-    B = new FExpBins;
+    if (Fixed && !GFixedBinsHeld) {
+      B = new (MEMiFixedExpHeapBinsStorage) FExpBins;
+      GFixedBinsHeld = true;
+    } else {
+      B = new FExpBins;
+    }
     B->Next = GAllBins;
     GAllBins = B;
   }
@@ -273,7 +290,10 @@ void ReleaseBins(FExpBins* Bins) {
   for (FExpBins** Link = &GAllBins; *Link; Link = &(*Link)->Next)
     if (*Link == Bins) {
       *Link = Bins->Next;
-      delete Bins;
+      if (static_cast<void*>(Bins) == MEMiFixedExpHeapBinsStorage)
+        GFixedBinsHeld = false;
+      else
+        delete Bins;
       return;
     }
 }
@@ -848,7 +868,9 @@ uintptr_t UsableSize(uint32_t Size) { return MEMiExpHeapUsableSize(Size); }
 
 }  // namespace
 
-MEMHeapHandle MEMCreateExpHeapEx(void* startAddress, uint32_t size, uint16_t) {
+namespace {
+
+MEMHeapHandle CreateExpHeap(void* startAddress, uint32_t size, bool FixedBins) {
   if (!startAddress) return MEM_HEAP_INVALID_HANDLE;
   const uintptr_t Start = Addr(startAddress);
   const uintptr_t HeadAt = MEMRoundUp(Start, MEM_MIN_ALIGNMENT);
@@ -859,12 +881,22 @@ MEMHeapHandle MEMCreateExpHeapEx(void* startAddress, uint32_t size, uint16_t) {
   FExpHeapHead* H = new (reinterpret_cast<void*>(HeadAt)) FExpHeapHead();
   H->Signature = MEM_EXP_HEAP_SIGNATURE;
   H->Start = startAddress;
-  H->Bins = AcquireBins(H);
+  H->Bins = AcquireBins(H, FixedBins);
   H->End = End;
   FExpBlock* F = MakeFree(First, End);
   BinInsert(*H->Bins, F);
   SetFooter(F);
   return H;
+}
+
+}  // namespace
+
+MEMHeapHandle MEMCreateExpHeapEx(void* startAddress, uint32_t size, uint16_t) {
+  return CreateExpHeap(startAddress, size, false);
+}
+
+MEMHeapHandle MEMiCreateExpHeapFixedBins(void* startAddress, uint32_t size) {
+  return CreateExpHeap(startAddress, size, true);
 }
 
 void* MEMDestroyExpHeap(MEMHeapHandle heap) {

@@ -22,6 +22,16 @@ void* MEMiAllocFromExpHeapUsable(MEMHeapHandle heap, uintptr_t usable, uintptr_t
 // that it reads no more than the bins to carve a block.
 struct MEMiExpHeapBins;
 MEMiExpHeapBins* MEMiGetExpHeapBins(MEMHeapHandle heap);
+// Static storage for the bins of one expanded heap at a time, at an address
+// the linker fixes: an allocator whose heap holds them names its bins without
+// loading a pointer first.
+extern unsigned char MEMiFixedExpHeapBinsStorage[];
+inline MEMiExpHeapBins* MEMiFixedExpHeapBins() { return reinterpret_cast<MEMiExpHeapBins*>(MEMiFixedExpHeapBinsStorage); }
+// MEMCreateExpHeapEx, with the heap's bins in the fixed storage when no
+// other heap holds them (MEMiGetExpHeapBins tells whether it got them; a
+// heap built where a heap left alive was takes over that heap's bins).
+// Placement is the same either way.
+MEMHeapHandle MEMiCreateExpHeapFixedBins(void* startAddress, uint32_t size);
 // The largest usable size MEMiAllocSmallFromExpHeap takes.
 constexpr uintptr_t MEM_EXP_HEAP_SMALL_MAX = 512;
 // MEMiAllocFromExpHeapUsable at MEM_MIN_ALIGNMENT for a usable size of at

@@ -312,6 +312,53 @@ TEST_F(MEMExpHeapTest, BuildingAgainOverTheRangeStartsAfresh) {
   }
 }
 
+// The fixed bins serve one heap at a time: a second heap asking for them gets
+// bins of its own, and once the holder is destroyed the next heap gets them.
+// Where the bins live changes no block's place.
+// The ranges are static: no heap another test left alive lies at their
+// addresses (a heap built there would take over its bins).
+TEST(MEMExpHeapFixedBinsTest, OneHeapAtATimeHoldsThemAndBlocksLieAsInAnyHeap) {
+  constexpr uint32_t Bytes = 64 * 1024;
+  alignas(64) static char Ranges[3][Bytes];
+  MEMHeapHandle Heaps[] = {MEMiCreateExpHeapFixedBins(Ranges[0], Bytes), MEMiCreateExpHeapFixedBins(Ranges[1], Bytes),
+                           MEMCreateExpHeap(Ranges[2], Bytes)};
+  for (MEMHeapHandle H : Heaps) ASSERT_NE(H, MEM_HEAP_INVALID_HANDLE);
+  EXPECT_EQ(MEMiGetExpHeapBins(Heaps[0]), MEMiFixedExpHeapBins());
+  EXPECT_NE(MEMiGetExpHeapBins(Heaps[1]), MEMiFixedExpHeapBins());
+  EXPECT_NE(MEMiGetExpHeapBins(Heaps[2]), MEMiFixedExpHeapBins());
+
+  // The same requests in each heap: small and checked allocations, every
+  // third block freed at once; each block's offset in its range recorded.
+  std::vector<uintptr_t> Offsets[3];
+  for (int h = 0; h < 3; ++h) {
+    std::vector<void*> Held;
+    for (uint32_t Size = 1; Size < 1500; Size += 37) {
+      const uintptr_t Usable = MEMiExpHeapUsableSize(Size);
+      void* const P = Usable <= MEM_EXP_HEAP_SMALL_MAX
+                          ? MEMiAllocSmallFromExpHeap(MEMiGetExpHeapBins(Heaps[h]), Usable, Size)
+                          : MEMAllocFromExpHeapEx(Heaps[h], Size, 16);
+      ASSERT_NE(P, nullptr) << Size;
+      Offsets[h].push_back(Addr(P) - Addr(Ranges[h]));
+      if (Held.size() % 3 == 2)
+        MEMFreeToExpHeap(Heaps[h], P);
+      else
+        Held.push_back(P);
+    }
+    for (void* P : Held) MEMFreeToExpHeap(Heaps[h], P);
+  }
+  EXPECT_EQ(Offsets[0], Offsets[2]);
+  EXPECT_EQ(Offsets[1], Offsets[2]);
+
+  EXPECT_EQ(MEMDestroyExpHeap(Heaps[0]), Ranges[0]);
+  MEMHeapHandle Next = MEMiCreateExpHeapFixedBins(Ranges[0], Bytes);
+  ASSERT_NE(Next, MEM_HEAP_INVALID_HANDLE);
+  EXPECT_EQ(MEMiGetExpHeapBins(Next), MEMiFixedExpHeapBins());
+  EXPECT_EQ(MEMGetTotalFreeSizeForExpHeap(Next), MEMGetTotalFreeSizeForExpHeap(Heaps[2]));
+  EXPECT_EQ(MEMDestroyExpHeap(Next), Ranges[0]);
+  EXPECT_EQ(MEMDestroyExpHeap(Heaps[1]), Ranges[1]);
+  EXPECT_EQ(MEMDestroyExpHeap(Heaps[2]), Ranges[2]);
+}
+
 TEST(MEMExpHeapCreateTest, RefusesATinyRangeAndReturnsItsStart) {
   FHeapBuffer Buf(4096);
   EXPECT_EQ(MEMCreateExpHeap(Buf.Data, 64), MEM_HEAP_INVALID_HANDLE);

@@ -3,6 +3,7 @@
 #include "Core/Foundation/CoreGlobals.h"
 #include "Platform/Host/ByteOrder.h"
 #include "Platform/Host/HostSettings.h"
+#include "Platform/MEM/MEMExpHeapFast.h"
 #include "Core/Foundation/MallocOrb.h"
 #include "Platform/OS/OS.h"
 #include "Tests/Support/TempDir.h"
@@ -276,29 +277,38 @@ TEST_F(MallocOrbTest, RequestsGoToTheirHeapsWithTheHostAlignment) {
 
 // While the console allocator is GMalloc, the entry points place every block
 // where its Malloc does (they read the MEM1 heap's bins from a copy of their
-// own) and in the heap that serves its size; once it has left, they no longer
-// reach its heaps.
+// own, or from the fixed bins when that heap holds them) and in the heap that
+// serves its size; once it has left, they no longer reach its heaps.
 TEST_F(MallocOrbTest, EntryPointsPlaceBlocksAsMallocDoes) {
-  M->Init();
-  std::vector<DWORD> Sizes;
-  for (DWORD Size = 1; Size <= 1100; Size += 5) Sizes.push_back(Size);
-  std::vector<void*> ByEntry, ByMalloc;
-  FMalloc* const Previous = GMalloc;
-  GMalloc = M.get();
-  for (DWORD Size : Sizes) ByEntry.push_back(appMalloc(Size));
-  // Given back last first, so that every heap is as it was before.
-  for (size_t i = ByEntry.size(); i-- > 0;) appFree(ByEntry[i]);
-  GMalloc = Previous;
-  for (DWORD Size : Sizes) ByMalloc.push_back(M->Malloc(Size));
-  for (size_t i = ByMalloc.size(); i-- > 0;) M->Free(ByMalloc[i]);
-  EXPECT_EQ(ByEntry, ByMalloc);
-  for (size_t i = 0; i < Sizes.size(); i++) EXPECT_EQ(M->GetMEMIdx(ByEntry[i]), M->GetAllocatorIndex(Sizes[i])) << Sizes[i];
+  for (const bool OtherHeapHoldsFixedBins : {false, true}) {
+    SCOPED_TRACE(OtherHeapHoldsFixedBins);
+    // Static, so that no heap left alive elsewhere lies there (its bins would be taken over).
+    alignas(64) static char OtherRange[64 * 1024];
+    MEMHeapHandle Other = OtherHeapHoldsFixedBins ? MEMiCreateExpHeapFixedBins(OtherRange, sizeof(OtherRange))
+                                                  : MEM_HEAP_INVALID_HANDLE;
+    M->Init();
+    EXPECT_EQ(MEMiGetExpHeapBins(M->Heaps[M->GetMEM1HeapIndex()]) == MEMiFixedExpHeapBins(), !OtherHeapHoldsFixedBins);
+    std::vector<DWORD> Sizes;
+    for (DWORD Size = 1; Size <= 1100; Size += 5) Sizes.push_back(Size);
+    std::vector<void*> ByEntry, ByMalloc;
+    FMalloc* const Previous = GMalloc;
+    GMalloc = M.get();
+    for (DWORD Size : Sizes) ByEntry.push_back(appMalloc(Size));
+    // Given back last first, so that every heap is as it was before.
+    for (size_t i = ByEntry.size(); i-- > 0;) appFree(ByEntry[i]);
+    GMalloc = Previous;
+    for (DWORD Size : Sizes) ByMalloc.push_back(M->Malloc(Size));
+    for (size_t i = ByMalloc.size(); i-- > 0;) M->Free(ByMalloc[i]);
+    EXPECT_EQ(ByEntry, ByMalloc);
+    for (size_t i = 0; i < Sizes.size(); i++) EXPECT_EQ(M->GetMEMIdx(ByEntry[i]), M->GetAllocatorIndex(Sizes[i])) << Sizes[i];
 
-  M->Exit();
-  GMalloc = M.get();
-  void* const After = appMalloc(100);
-  GMalloc = Previous;
-  EXPECT_EQ(After, nullptr);
+    M->Exit();
+    GMalloc = M.get();
+    void* const After = appMalloc(100);
+    GMalloc = Previous;
+    EXPECT_EQ(After, nullptr);
+    if (Other) MEMDestroyExpHeap(Other);
+  }
 }
 
 TEST_F(MallocOrbTest, GetMEMIdxFindsTheHeapOfEveryByte) {
