@@ -239,6 +239,10 @@ private:
   INT AheadStart = 0;
   INT AheadEnd = 0;
   INT ReadPos = INDEX_NONE;
+  // Where the reader stands, when known without asking it (INDEX_NONE: not
+  // known). Learnt by an object's data read; every call that may move the
+  // reader (a seek, a read, a fill of the read-ahead, a precache) forgets it.
+  INT ReaderAt = INDEX_NONE;
   void SyncReader();
   void DropReadAhead();
   // The read window over the read-ahead: opened after a read, from ReadPos as
@@ -268,6 +272,7 @@ FORCEINLINE void ULinkerLoad::Seek(INT InPos) {
     return;
   }
   ReadPos = INDEX_NONE;
+  ReaderAt = INDEX_NONE;
   Loader->Seek(InPos);
 }
 
@@ -277,7 +282,9 @@ FORCEINLINE INT ULinkerLoad::Tell() {
     return AheadStart + INT(ArReadAt - ReadAhead);
   if (!Loader)
     return INDEX_NONE;
-  return ReadPos != INDEX_NONE ? ReadPos : Loader->Tell();
+  if (ReadPos != INDEX_NONE)
+    return ReadPos;
+  return ReaderAt != INDEX_NONE ? ReaderAt : Loader->Tell();
 }
 
 // The package writer: a linker that is also the archive objects save

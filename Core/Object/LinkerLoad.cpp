@@ -1220,6 +1220,9 @@ __attribute__((noinline)) void ULinkerLoad::ReadExportSettingErrorAside(UObject*
 FORCEINLINE void ULinkerLoad::ReadExport(UObject* Object, INT Offset, INT Size) {
   CloseReadWindow();
   const INT SavedPos = ULinkerLoad::Tell();
+  // With no read-ahead position set the reader stands at SavedPos.
+  if (ReadPos == INDEX_NONE)
+    ReaderAt = SavedPos;
   const INT SavedStart = PreloadStart, SavedEnd = PreloadEnd;
   const UBOOL SavedError = ArIsError;
   const UBOOL InReadAhead = Offset >= AheadStart && (SQWORD)Offset + Size <= AheadEnd;
@@ -1227,6 +1230,7 @@ FORCEINLINE void ULinkerLoad::ReadExport(UObject* Object, INT Offset, INT Size) 
     ReadPos = Offset;  // the data is in the read-ahead already
   } else {
     ReadPos = INDEX_NONE;
+    ReaderAt = INDEX_NONE;
     Loader->Seek(Offset);
     Loader->Precache(Size);
   }
@@ -1257,7 +1261,14 @@ FORCEINLINE void ULinkerLoad::ReadExport(UObject* Object, INT Offset, INT Size) 
     PendingError = FString();
   PreloadStart = SavedStart;
   PreloadEnd = SavedEnd;
-  ULinkerLoad::Seek(SavedPos);
+  // When the reader still stands at SavedPos (the data came whole from the
+  // read-ahead) the position goes back to it with no seek to where it is.
+  if (ReaderAt == SavedPos && SavedPos != INDEX_NONE && Loader) {
+    CloseReadWindow();
+    ReadPos = INDEX_NONE;
+  } else {
+    ULinkerLoad::Seek(SavedPos);
+  }
 }
 
 void ULinkerLoad::Serialize(void* V, INT Length) {
@@ -1329,6 +1340,7 @@ void ULinkerLoad::SerializeChecked(void* V, INT Length) {
     return;
   }
   SyncReader();
+  ReaderAt = INDEX_NONE;
   if (Length < READ_AHEAD_SIZE) {
     // The stretch from here on, as far as the file goes: the bounds above
     // still decide what a read may take.
@@ -1357,8 +1369,10 @@ void ULinkerLoad::SerializeChecked(void* V, INT Length) {
 
 void ULinkerLoad::SyncReader() {
   CloseReadWindow();
-  if (ReadPos != INDEX_NONE && Loader)
+  if (ReadPos != INDEX_NONE && Loader) {
+    ReaderAt = INDEX_NONE;
     Loader->Seek(ReadPos);
+  }
   ReadPos = INDEX_NONE;
 }
 
@@ -1443,6 +1457,7 @@ INT ULinkerLoad::TotalSize() {
 
 INT ULinkerLoad::Precache(INT HintCount) {
   SyncReader();
+  ReaderAt = INDEX_NONE;
   return Loader ? Loader->Precache(HintCount) : 0;
 }
 

@@ -697,6 +697,93 @@ TEST_F(LinkerLoadTest, LazyArraysStayOnDiscUntilLoadedOrReset) {
   EXPECT_TRUE(Warn.Lines.empty()) << Warn.All();
 }
 
+// A disc whose readers count every seek and position query made of them,
+// whether it moves the reader or not.
+class FCallCountingDisc : public FTestMemoryFileManager {
+public:
+  int Seeks = 0, Tells = 0;
+
+  FArchive* CreateFileReader(const TCHAR* Filename, DWORD ReadFlags = 0, FOutputDevice* Error = nullptr) override {
+    FArchive* Inner = FTestMemoryFileManager::CreateFileReader(Filename, ReadFlags, Error);
+    return Inner ? new FCountingReader(Inner, *this) : nullptr;
+  }
+
+private:
+  class FCountingReader : public FArchive {
+  public:
+    FCountingReader(FArchive* InInner, FCallCountingDisc& InDisc) : Inner(InInner), Disc(InDisc) {
+      ArIsLoading = ArIsPersistent = 1;
+    }
+    ~FCountingReader() override { delete Inner; }
+    void Serialize(void* V, INT Length) override {
+      Inner->Serialize(V, Length);
+      ArIsError |= Inner->ArIsError;
+    }
+    void Seek(INT InPos) override {
+      Disc.Seeks++;
+      Inner->Seek(InPos);
+    }
+    INT Tell() override {
+      Disc.Tells++;
+      return Inner->Tell();
+    }
+    INT TotalSize() override { return Inner->TotalSize(); }
+    INT Precache(INT HintCount) override { return Inner->Precache(HintCount); }
+
+  private:
+    FArchive* Inner;
+    FCallCountingDisc& Disc;
+  };
+};
+
+// An object's data read from the read-ahead neither asks the reader where it
+// stands nor seeks it back there: a package of 40 small records makes as many
+// reader calls as one of 10. Each package ends with a record too large for
+// the read-ahead, so that the reader stands outside the small records' data
+// (and moves for the large one's), and every record reads whole.
+TEST_F(LinkerLoadTest, ObjectsReadFromTheReadAheadMakeNoReaderCalls) {
+  // The first load also reads the native packages' files: it is not compared.
+  const std::pair<const char*, INT> Cases[] = {
+      {"../Maps/First.zulmap", 1}, {"../Maps/Ten.zulmap", 10}, {"../Maps/Forty.zulmap", 40}};
+  const INT LargeCount = 2000;  // values of the last record: more than the read-ahead holds
+  FCallCountingDisc Counting;
+  Counting.Files = Disc.Files;
+  std::vector<int> Seeks, Tells;
+  for (const auto& [File, Small] : Cases) {
+    FRecordPackage R;
+    auto ValuesOf = [&](INT i) {
+      std::vector<INT> Values(size_t(i < Small ? 2 : LargeCount), i);
+      Values.back() = -i;
+      return Values;
+    };
+    for (INT i = 0; i <= Small; i++)
+      R.P.Export(R.RecordClass, FPackageRef(), FPackageRef(), std::string("R").append(std::to_string(i)).c_str(),
+                 TEST_EXPORT_FLAGS, R.RecordData(i * 3, FPackageRef(), "Label", ValuesOf(i)));
+    const std::vector<BYTE> Bytes = R.P.Write();
+    Counting.SetFile(File, std::string(Bytes.begin(), Bytes.end()));
+    GFileManager = &Counting;
+    Counting.Seeks = Counting.Tells = 0;
+    UObject* Package = UObject::LoadPackage(nullptr, File, 0);
+    GFileManager = &Disc;
+    ASSERT_NE(Package, nullptr) << File << Warn.All();
+    EXPECT_TRUE(Warn.Lines.empty()) << File << Warn.All();
+    Seeks.push_back(Counting.Seeks);
+    Tells.push_back(Counting.Tells);
+    for (INT i = 0; i <= Small; i++) {
+      UTestLoadRecord* Record = FindObject<UTestLoadRecord>(Package, std::string("R").append(std::to_string(i)).c_str());
+      ASSERT_NE(Record, nullptr) << File << " R" << i;
+      const std::vector<INT> Values = ValuesOf(i);
+      EXPECT_EQ(Record->Number, i * 3);
+      EXPECT_EQ(Record->Label, FName("Label"));
+      ASSERT_EQ(Record->Values.Num(), INT(Values.size())) << File << " R" << i;
+      EXPECT_EQ(Record->Values(0), i);
+      EXPECT_EQ(Record->Values(Record->Values.Num() - 1), -i);
+    }
+  }
+  EXPECT_EQ(Seeks[1], Seeks[2]);
+  EXPECT_EQ(Tells[1], Tells[2]);
+}
+
 TEST_F(LinkerLoadTest, ALazyArrayThatSkipsPastItsObjectsDataIsRefused) {
   PutLazy(*this, 2, 8);
   EXPECT_EQ(LoadObject<UTestLoadLazy>(nullptr, "Lazy.Lazy"), nullptr);
