@@ -99,6 +99,28 @@ INT ExportHashBucket(FName ClassPackage, FName ClassName, FName ObjectName) {
   return ExportHashBucket(ExportClassHash(ClassPackage, ClassName), ObjectName);
 }
 
+// The export hash's chains, built an export at a time in export order: each
+// export goes to the head of its bucket's chain. A class's part of the hash
+// is worked out again only when the class reference differs from the export
+// before's; the first always differs, as no class reference is the least INT
+// (it lies outside any tables, and such a file is refused).
+struct FExportHashChains {
+  INT* Heads;
+  INT LastClass = INT(0x80000000u);
+  DWORD ClassHash = 0;
+  // ClassHashOf() gives export Index's class part of the hash when asked.
+  template <typename FClassHashOf>
+  FORCEINLINE void Add(INT Index, FObjectExport& E, FClassHashOf&& ClassHashOf) {
+    if (__builtin_expect(E.ClassIndex != LastClass, 0)) {
+      LastClass = E.ClassIndex;
+      ClassHash = ClassHashOf();
+    }
+    const INT Bucket = ExportHashBucket(ClassHash, E.ObjectName);
+    E.HashNext = Heads[Bucket];
+    Heads[Bucket] = Index;
+  }
+};
+
 // Outer and parent chains are followed by recursion (creating an export
 // creates its outer first, an import verifies its outer first): a file whose
 // chains are deeper than this is refused rather than risk the stack.
@@ -558,14 +580,9 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
       // made in its place, and the count cut back to those made.
       ExportMap.Add(Summary.ExportCount, SLACK_None);
       const INT ExportCount = Summary.ExportCount, NameNum = NameMap.Num();
-      // The checks and the hash taken entry by entry (see FExportTableChecks);
-      // a class's part of the hash worked out again only when the class
-      // reference differs from the entry before's. The first entry's always
-      // differs: no class reference is the least INT (it lies outside any
-      // tables, and such a file is refused).
+      // The checks and the hash taken entry by entry (see FExportTableChecks).
       const SQWORD FileEnd = FileSize;
-      INT LastClass = INT(0x80000000u);
-      DWORD ClassHash = 0;
+      FExportHashChains Chains{Read.Heads};
       // The checks' and the hash's state in locals (registers), put into Read
       // after the loop. A reference shifted by the imports' count and read
       // as unsigned lies inside the tables when it is at most their size
@@ -581,26 +598,22 @@ UBOOL ULinkerLoad::ReadMaps(INT* NameEnd, INT* TableBytes) {
         // file is looked at apart, and must be an export already read to be
         // checked (and hashed) here.
         const INT ClassIndex = E.ClassIndex;
+        // Whether the entry's class is an import or an export already read.
+        const bool ClassRead = ClassIndex <= 0 || ClassIndex - 1 < i;
         MaxClass = Max(MaxClass, (QWORD)(SQWORD)ClassIndex + RefShift);
         MaxOuter = Max(MaxOuter, (QWORD)(SQWORD)E.PackageIndex + RefShift);
         MaxParent = Max(MaxParent, (QWORD)(SQWORD)E.SuperIndex + RefShift);
         const bool DataOutside =
             (E.SerialSize != 0) & ((SQWORD)(DWORD)E.SerialOffset + (SQWORD)(DWORD)E.SerialSize > FileEnd);
         if (__builtin_expect(DataOutside | (ClassIndex > 0), 0)) {
-          const bool ClassRead = ClassIndex <= 0 || ClassIndex - 1 < i;
           if (DataOutside || !ClassRead || (ClassIndex > 0 && Entries[ClassIndex - 1].ClassIndex != 0))
             Checked = false;
           if (!ClassRead)
             Hashed = false;
         }
-        if (__builtin_expect(ClassIndex != LastClass, 0)) {
-          LastClass = ClassIndex;
-          const bool ClassRead = ClassIndex <= 0 || ClassIndex - 1 < i;
-          ClassHash = ClassRead ? ExportClassHash(GetExportClassPackage(i), GetExportClassName(i)) : 0;
-        }
-        const INT Bucket = ExportHashBucket(ClassHash, E.ObjectName);
-        E.HashNext = Read.Heads[Bucket];
-        Read.Heads[Bucket] = i;
+        Chains.Add(i, E, [&] {
+          return ClassRead ? ExportClassHash(GetExportClassPackage(i), GetExportClassName(i)) : DWORD(0);
+        });
       };
       INT i = 0;
       while (i < ExportCount && !ArIsError) {
@@ -818,25 +831,10 @@ void ULinkerLoad::BuildExportHash(const FExportTableChecks* Read) {
   for (INT i = 0; i < EXPORT_HASH_COUNT; i++)
     ExportHash[i] = INDEX_NONE;
   // A class's name and package, and so the class's part of the hash, depend
-  // on the class reference alone: worked out for the first export, then again
-  // only when it differs from the export before's. The loop walks the entries
-  // with a pointer, taken again after those calls.
-  const INT NumExports = ExportMap.Num();
-  if (!NumExports)
-    return;
-  INT LastClass = ExportMap(0).ClassIndex;
-  DWORD ClassHash = ExportClassHash(GetExportClassPackage(0), GetExportClassName(0));
-  FObjectExport* E = &ExportMap(0);
-  for (INT i = 0; i < NumExports; i++, E++) {
-    if (E->ClassIndex != LastClass) {
-      LastClass = E->ClassIndex;
-      ClassHash = ExportClassHash(GetExportClassPackage(i), GetExportClassName(i));
-      E = &ExportMap(i);
-    }
-    const INT Bucket = ExportHashBucket(ClassHash, E->ObjectName);
-    E->HashNext = ExportHash[Bucket];
-    ExportHash[Bucket] = i;
-  }
+  // on the class reference alone.
+  FExportHashChains Chains{ExportHash};
+  for (INT i = 0; i < ExportMap.Num(); i++)
+    Chains.Add(i, ExportMap(i), [&] { return ExportClassHash(GetExportClassPackage(i), GetExportClassName(i)); });
 }
 
 FName ULinkerLoad::GetExportClassName(INT Index) {
