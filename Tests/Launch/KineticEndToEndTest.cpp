@@ -91,13 +91,16 @@ struct FFrameHash {
   const char* File;
   uint64_t Hash;
 };
-// The room from its back wall, lit, no body black. Frame 20: the impact crate
-// in the air left of the doorway, the figure falling beside the crate on its
-// volume right of it, the sign on its hinge high on the left wall, the chain
-// high on the right, the hover block and the simple cars near their starts.
-// Frame 30: the same, the crate lower. Frame 300: the crate resting on the
-// floor below where it hung, both figures slumped or hanging by the doorway,
-// the circling car's grey side large at the lower left.
+// The orange checked room from its back wall, lit, no body black, the doorway
+// in the middle (640 x 448). Frame 20: the impact crate in the air left of the
+// doorway (about 265, 160), the figure falling beside the crate on its volume
+// right of it (about 420, 210), the sign on its hinge high on the left wall
+// (about 135, 75), the chain high on the right (about 505, 60), the hover
+// block striped at the right (about 510, 230) and the simple cars dark near
+// their starts before the doorway. Frame 30: the same, the crate lower (about
+// 265, 185), the sign swung down. Frame 300: the crate resting on the floor
+// below where it hung (about 268, 225), both figures slumped or hanging by
+// the doorway, the circling car's grey side large at the lower left.
 constexpr FFrameHash kKineticFrames[] = {
     {"frame-000020.png", 0x410545aaa4c3e09a},
     {"frame-000030.png", 0xb1c5d79ce4d46898},
