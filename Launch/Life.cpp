@@ -261,37 +261,6 @@ INT ApplyPlayerBrightness(UEngine* Engine) {
 
 namespace {
 
-// The first report of this life (C runtime memory: it outlives the heaps).
-std::string& FirstUnusableInput() {
-  static std::string Line;
-  return Line;
-}
-
-}  // namespace
-
-void ReportUnusableInput(const std::string& Message) {
-  if (Message.empty())
-    return;
-  if (!FirstUnusableInput().empty()) {
-    if (Message != FirstUnusableInput())
-      OSReport("Warning: %s\n", Message.c_str());
-    return;
-  }
-  FirstUnusableInput() = Message;
-  HostErrorLine(Message);
-  // That line names the cause: a fatal error that follows from it stops the
-  // run with its message in the log alone, so the user reads one line.
-  HostSetFatalHook([](const char* Fatal) {
-    OSReport("Exit: %s\n", Fatal);
-    fflush(stdout);
-    _exit(HOST_EXIT_CANNOT_RUN);
-  });
-}
-
-const std::string& FirstUnusableInputReport() { return FirstUnusableInput(); }
-
-namespace {
-
 INT CountNativeLookups() {
   INT Count = 0;
   for (FNativeLookupFunc F : GNativeLookupFuncs) Count += F != nullptr;
@@ -614,7 +583,7 @@ UEngine* InitEngineLinear(const TCHAR* MapName, INT bDump) {
 }
 
 int original_main(int Argc, char** Argv) {
-  FirstUnusableInput().clear();
+  ClearUnusableInputReports();
   LogArenas("");
   GIsStarted = 1;
   appStrcpy(GPackage, appPackage());
@@ -871,5 +840,5 @@ int original_main(int Argc, char** Argv) {
   ReportUnusableInput(ULinkerLoad::FirstRefusedDiscPackage());
   // A file or map the run asked for or needed and could not use ends the run
   // with status 1, however far it went.
-  return FirstUnusableInput().empty() ? 0 : HOST_EXIT_CANNOT_RUN;
+  return FirstUnusableInputReport().empty() ? 0 : HOST_EXIT_CANNOT_RUN;
 }

@@ -8,6 +8,7 @@
 #include "Core/Foundation/CoreTypes.h"
 #include "Core/CoreInit.h"  // GDoControllerWarnings
 #include "Core/Foundation/String.h"
+#include "Platform/Host/UnusableInput.h"
 
 #include <functional>
 #include <string>
@@ -28,13 +29,8 @@ int original_main(int Argc, char** Argv);
 // unless replaced (the benchmarks step the engine's frames themselves).
 extern INT (*GLifeFrames)(UEngine* Engine);
 
-// Names a file or map that this life asked for or needs and could not use:
-// the first of a life goes to standard error as one "vmo: " line, later ones
-// (other than the same again) to the log as warnings; the life then ends with
-// status 1. An empty message reports nothing.
-void ReportUnusableInput(const std::string& Message);
-// The first report of this life, or "".
-const std::string& FirstUnusableInputReport();
+// ReportUnusableInput and FirstUnusableInputReport (a file or map this life
+// asked for or needs and could not use) are the host's: Platform/Host/UnusableInput.h.
 
 extern UBOOL GIsGuarded;             // from before appInit until after appPreExit
 extern TCHAR GPackage[64];           // "Launch"; appPackage() once a life starts

@@ -3,6 +3,8 @@
 #include "Platform/Host/HostDisplay.h"
 #include "Platform/Host/HostError.h"
 #include "Platform/Host/HostSettings.h"
+#include "Platform/Host/UnusableInput.h"
+#include "Platform/OS/OS.h"
 #include "Tests/Support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -377,4 +379,30 @@ TEST(HostErrorTest, ControlBytesOfAMessageAreShownAsEscapes) {
   HostErrorLine("two\nlines\tkept");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "vmo: in.script:2: unknown command 'pr\\0ess' after\\x0d here\nvmo: two\nlines\tkept\n");
+}
+
+// A file the run could not use: the first report is the run's one error line,
+// later ones are log warnings (the same one again is not repeated), and a fatal
+// error after it ends the run with status 1 and its message in the log only.
+TEST(HostErrorTest, TheFirstUnusableInputIsTheOneErrorLineOfTheRun) {
+  ClearUnusableInputReports();
+  const HostFatalHook Before = HostSetFatalHook(nullptr);
+  HostSetFatalHook(Before);
+  ReportUnusableInput("");
+  EXPECT_EQ(FirstUnusableInputReport(), "");
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  ReportUnusableInputf("Physics asset %s refused: %s", "'../KineticData/A.ka'", "line 3: bad inertia");
+  ReportUnusableInput("Movie '../Movies/B.flk' is not on the disc: nothing plays");
+  ReportUnusableInput("Physics asset '../KineticData/A.ka' refused: line 3: bad inertia");
+  const std::string Log = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vmo: Physics asset '../KineticData/A.ka' refused: line 3: bad inertia\n");
+  EXPECT_EQ(Log, "Warning: Movie '../Movies/B.flk' is not on the disc: nothing plays\n");
+  EXPECT_EQ(FirstUnusableInputReport(), "Physics asset '../KineticData/A.ka' refused: line 3: bad inertia");
+  EXPECT_EXIT(OSFatal(GXColor{255, 255, 255, 255}, GXColor{0, 0, 0, 255}, "out of memory"),
+              testing::ExitedWithCode(HOST_EXIT_CANNOT_RUN), "");
+  HostSetFatalHook(Before);
+  ClearUnusableInputReports();
+  EXPECT_EQ(FirstUnusableInputReport(), "");
 }
