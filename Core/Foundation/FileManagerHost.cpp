@@ -123,13 +123,18 @@ FFileManagerHost::FFileManagerHost(const char* InRoot) : Root(InRoot ? InRoot : 
 bool FFileManagerHost::ToHostPath(const TCHAR* Name, std::string& Out) const {
   std::string Path(Name ? Name : "");
   std::replace(Path.begin(), Path.end(), '\\', '/');
+  // Built by appending: a literal + a temporary string trips GCC 12's false
+  // -Wrestrict at -O3.
   std::string Rooted;
-  if (Path.compare(0, 3, "../") == 0)
-    Rooted = "/" + Path.substr(3);
-  else if (!Path.empty() && Path[0] == '/')
+  if (Path.compare(0, 3, "../") == 0) {
+    Rooted = "/";
+    Rooted.append(Path, 3);
+  } else if (!Path.empty() && Path[0] == '/') {
     Rooted = Path;
-  else
-    Rooted = "/System/" + Path;
+  } else {
+    Rooted = "/System/";
+    Rooted += Path;
+  }
   std::string Normal;
   if (!HostNormalizeConfined("/", Rooted, Normal))
     return false;

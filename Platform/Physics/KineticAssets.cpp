@@ -38,6 +38,14 @@ struct FLineReader {
     return false;
   }
   bool Left() const { return At < Words.size(); }
+  // A word of the line cut to a name's length, in double quotes. Built by appending:
+  // a literal + a temporary string trips GCC 12's false -Wrestrict at -O3.
+  static std::string Quoted(const std::string& W) {
+    std::string Q(1, '"');
+    Q.append(W, 0, MaxName);
+    Q += '"';
+    return Q;
+  }
   bool Name(std::string& Out) {
     if (!Left())
       return Fail("a name is missing");
@@ -46,7 +54,7 @@ struct FLineReader {
       return Fail("a name is longer than 63 characters");
     for (char C : W)
       if (!(std::isalnum((unsigned char)C) || C == '_' || C == '.' || C == '-'))
-        return Fail("name \"" + W.substr(0, MaxName) + "\" has a character names cannot have");
+        return Fail("name " + Quoted(W) + " has a character names cannot have");
     Out = W;
     return true;
   }
@@ -57,7 +65,7 @@ struct FLineReader {
     char* End = nullptr;
     const double V = std::strtod(W.c_str(), &End);
     if (W.empty() || *End || !std::isfinite(V) || std::fabs(V) > 3.402823e+38)
-      return Fail("\"" + W.substr(0, MaxName) + "\" is not a number");
+      return Fail(Quoted(W) + " is not a number");
     Out = (float)V;
     return true;
   }
