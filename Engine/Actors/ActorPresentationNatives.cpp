@@ -12,6 +12,7 @@
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Actors/LinkChain.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Animation/Mesh.h"
 #include "Engine/Client/AudioSubsystem.h"
@@ -128,7 +129,8 @@ INT AActor::PlayOwnedSound(USound* Sound, BYTE Slot, FLOAT Volume, INT bNoOverri
       if (OwningPawn && !OwningPawn->IsLocallyControlled())
         Excluded = OwningPawn;
     }
-    for (AController* C = LevelInfo->FirstController; C; C = C->NextController)
+    FChainGuard Guard;
+    for (AController* C = LevelInfo->FirstController; C && Guard.Step(C); C = C->NextController)
       if ((C->ControllerFlags & AController::bIsPlayer) && (!C->Pawn || C->Pawn != Excluded))
         C->CheckHearSound(this, Id, Sound, Parameters, Sound->GetRadius() / 100.f, A, B, Handle, NAME_None);
   }

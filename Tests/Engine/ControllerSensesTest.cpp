@@ -59,10 +59,14 @@ TEST_F(ControllerSensesTest, TheListNativesLinkAtTheHeadAndUnlinkAnywhere) {
   };
   auto List = [&] {
     std::vector<AController*> Out;
-    for (AController* X = Info->FirstController; X; X = X->NextController) Out.push_back(X);
+    for (AController* X = Info->FirstController; X && Out.size() < 10; X = X->NextController) Out.push_back(X);
     return Out;
   };
   for (AController* X : {A, B, C}) Call(X, NATIVE_AddController);
+  EXPECT_EQ(List(), (std::vector<AController*>{C, B, A}));
+  // A controller added again stays where it is: linked a second time it
+  // would lead to itself and every walk of the list would loop.
+  for (AController* X : {A, C}) Call(X, NATIVE_AddController);
   EXPECT_EQ(List(), (std::vector<AController*>{C, B, A}));
   Call(B, NATIVE_RemoveController);
   EXPECT_EQ(List(), (std::vector<AController*>{C, A}));
@@ -85,8 +89,11 @@ TEST_F(ControllerSensesTest, ThePlayerListNativesKeepTheirOwnList) {
   };
   Call(A, "AddPlayerController");
   Call(B, "AddPlayerController");
+  Call(A, "AddPlayerController");
+  Call(B, "AddPlayerController");
   EXPECT_EQ(Info->FirstPlayerController, B);
   EXPECT_EQ(B->NextPlayerController, A);
+  EXPECT_EQ(A->NextPlayerController, nullptr);
   EXPECT_EQ(Info->FirstController, nullptr);
   Call(A, "RemovePlayerController");
   EXPECT_EQ(Info->FirstPlayerController, B);

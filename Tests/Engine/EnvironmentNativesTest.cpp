@@ -516,6 +516,15 @@ TEST_F(EnvironmentNativesTest, FearCostsFallOffUntilTheNodeIsDropped) {
   EXPECT_EQ(Game->FearedNodes(1), (UActorLite*)Light);
   Run(Game, "DoFallOff");
   EXPECT_EQ(Game->FearedNodes.Num(), 1);
+
+  // A fall-off from script too large for the costs saturates them.
+  Game->FearedNodes.Empty();
+  Node->FearCost[0] = Node->FearCost[1] = 3;
+  Game->AddFearedNode(Node);
+  Game->FearCostFallOff = 1e30f;
+  Run(Game, "DoFallOff");
+  EXPECT_EQ(Node->FearCost[0], 0x7FFFFFFF);
+  EXPECT_EQ(Game->FearedNodes.Num(), 1);
 }
 
 TEST_F(EnvironmentNativesTest, StairPitchIgnoresLongStepsAndRewritesHighPitches) {

@@ -327,6 +327,15 @@ TEST_F(PawnQueriesTest, ThePawnCarryingTheGameItemIsStoppedBySpecialVolumes) {
   EXPECT_TRUE(Pawn->AllowThroughBlockPlayersSpecialVolume(nullptr));
   Other->NextInventory = Item;
   EXPECT_FALSE(Pawn->AllowThroughBlockPlayersSpecialVolume(nullptr));
+  // An inventory chain that loops (a damaged save) is walked to where the
+  // loop closes.
+  AInventory* Third = (AInventory*)Make(AInventory::StaticClass(), "Third");
+  Other->NextInventory = Third;
+  Third->NextInventory = Other;
+  EXPECT_TRUE(Pawn->AllowThroughBlockPlayersSpecialVolume(nullptr));
+  Third->NextInventory = Item;
+  Item->NextInventory = Other;
+  EXPECT_FALSE(Pawn->AllowThroughBlockPlayersSpecialVolume(nullptr));
 }
 
 // The first-person draw offset.
@@ -382,6 +391,34 @@ TEST_F(PawnQueriesTest, TheDrawOffsetWithAControllerIsScriptsScaledToTheWeaponsF
     EXPECT_NEAR(Offset.X, Case.Expected.X, 0.001f);
     EXPECT_NEAR(Offset.Y, Case.Expected.Y, 0.001f);
     EXPECT_NEAR(Offset.Z, Case.Expected.Z, 0.001f);
+  }
+}
+
+// The view events' script may unpossess the pawn: the offset is then the
+// one of a pawn that no local player views through.
+TEST_F(PawnQueriesTest, TheDrawOffsetOfAPawnItsViewEventsUnpossessIsRaisedToTheEye) {
+  ATestViewPawn* Pawn = (ATestViewPawn*)PlacePawn("Pawn", FVector(0, 0, 0), ATestViewPawn::StaticClass());
+  Pawn->EyeHeight = 50.f;
+  Pawn->LiveEyeHeight = 60.f;
+  APlayerController* Player = (APlayerController*)Possess(APlayerController::StaticClass(), Pawn, "Player");
+  Player->Player = (UPlayer*)Make(UViewport::StaticClass(), "Viewport");
+  ATestViewPawn::OffsetAnswer = FVector(10, 0, 0);
+  ATestViewPawn::ViewRotationAnswer = FRotator(0, 0, 0);
+  for (const char* Event : {"ModifiedPlayerViewOffset", "GetViewRotation"}) {
+    SCOPED_TRACE(Event);
+    Pawn->Controller = Player;
+    Player->Pawn = Pawn;
+    GSensesHook = [&](UObject*, const std::string& What) {
+      if (What == Event) {
+        Pawn->Controller = nullptr;
+        Player->Pawn = nullptr;
+      }
+    };
+    const FVector Offset = Pawn->CalcDrawOffset(nullptr);
+    GSensesHook = nullptr;
+    EXPECT_EQ(Pawn->Controller, nullptr);
+    EXPECT_NEAR(Offset.X, 10.f, 0.001f);
+    EXPECT_NEAR(Offset.Z, 50.f, 0.001f);
   }
 }
 

@@ -8,11 +8,14 @@
 std::vector<std::string> GMoveEvents;
 std::vector<UActorLite*> GReachQueries;
 std::vector<INT> GMoveSteps;
+std::function<void(UObject* Object, const std::string& What)> GMoveHook;
 
 namespace {
 
 void RecordEvent(UObject* Object, UFunction* Function) {
   GMoveEvents.push_back(std::string(Object->GetName()) + "." + Function->GetName());
+  if (GMoveHook)
+    GMoveHook(Object, Function->GetName());
 }
 
 }  // namespace
@@ -27,6 +30,8 @@ UBOOL ATestMovePawn::moveToward(const FVector& Dest, UActorLite* GoalActor) {
   SteerCalls++;
   if (SteerLog)
     SteerLog->push_back(Dest);
+  if (GMoveHook)
+    GMoveHook(this, "moveToward");
   return ArriveAfter > 0 && SteerCalls >= ArriveAfter;
 }
 
