@@ -96,10 +96,19 @@ DOUBLE FScriptProfiler::End(UBOOL bMicroseconds, FString* Message) {
 
 // Owned sounds and projectors.
 
+// Asked of each base in turn (a base may answer by its own rule). A base
+// chain that loops (a damaged map or save) would ask without end: past as
+// many steps as any sane chain has, the actor answers itself.
 AActor* AActor::GetProjectorBase() {
-  if ((ActorFlags2 & bCollidesWithActors) || !(ActorFlags & bAcceptsProjectors) || !Base)
+  static constexpr INT MaxProjectorBaseDepth = 1024;
+  static INT Depth = 0;
+  if ((ActorFlags2 & bCollidesWithActors) || !(ActorFlags & bAcceptsProjectors) || !Base ||
+      Depth >= MaxProjectorBaseDepth)
     return this;
-  return Base->GetProjectorBase();
+  Depth++;
+  AActor* Found = Base->GetProjectorBase();
+  Depth--;
+  return Found;
 }
 
 INT AActor::PlayOwnedSound(USound* Sound, BYTE Slot, FLOAT Volume, INT bNoOverride, FLOAT Radius, FLOAT Pitch,

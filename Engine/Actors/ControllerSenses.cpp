@@ -610,7 +610,9 @@ INT AController::CalculateNPCWeaponError(INT bScaleByWeapon, AWeapon* Weapon, IN
     MaxErr = appSaturatedTrunc((DOUBLE)MaxErr * StanceErrorScale[Stance]);
   }
   MaxErr = Max(MaxErr, MinErr);
-  const INT Error = appSaturatedTrunc((DOUBLE)MinErr + (DOUBLE)Fatigue * (DOUBLE)(MaxErr - MinErr));
+  // The span is taken in floating point: the record's scales (from script)
+  // may have saturated both ends, and their difference overflows an int.
+  const INT Error = appSaturatedTrunc((DOUBLE)MinErr + (DOUBLE)Fatigue * ((DOUBLE)MaxErr - (DOUBLE)MinErr));
   MaxError = Error;
   // appFrand may give 1.0: the draw stays below a positive error.
   INT Drawn = appSaturatedTrunc((DOUBLE)appFrand() * Error);

@@ -624,6 +624,13 @@ TEST_F(AimErrorTest, TheDrawnErrorStaysBelowAPositiveMaximumAtTheTopOfTheRandomR
   appRandInit(Seed);
   EXPECT_EQ(Mind->CalculateNPCWeaponError(0, Weapon, MaxError, 9), 0) << "no error stays none";
   EXPECT_EQ(MaxError, 0);
+  // A record whose scale turns its minimum and maximum into opposite ends of
+  // the integers: the span between them is not an int.
+  Weapon->Accuracy.SinglePlay = {1, -1, -1, -1, -1e30f};
+  Mind->Fatigue = 0.5f;
+  appRandInit(Seed);
+  Mind->CalculateNPCWeaponError(1, Weapon, MaxError, 9);
+  EXPECT_EQ(MaxError, 0);  // halfway from -2^31 to 2^31 - 1, truncated
 }
 
 TEST_F(AimErrorTest, AWeaponWithoutARecordOrNoPawnGivesNoError) {

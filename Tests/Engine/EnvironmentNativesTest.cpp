@@ -550,6 +550,17 @@ TEST_F(EnvironmentNativesTest, StairPitchIgnoresLongStepsAndRewritesHighPitches)
   // Eased toward a level view (or a stair pitch) by 0.4 of the way.
   EXPECT_GT(Short.ReturnValue, -25536);
   EXPECT_LT(Short.ReturnValue, 0);
+  // Stairs up ahead (two steps) raise the view toward 3600, also from a pitch
+  // script set to the least integer.
+  Model->AddSolid(FBox(FVector(60, -200, 0), FVector(100, 200, 30)));
+  Model->AddSolid(FBox(FVector(100, -200, 0), FVector(300, 200, 45)));
+  for (INT Pitch : {-1000, (INT)0x80000000}) {
+    SCOPED_TRACE(Pitch);
+    Player->Rotation.Pitch = Pitch;
+    Run(Player, "DoStair", Short);
+    EXPECT_GT(Short.ReturnValue, Pitch) << "raised toward the stairs";
+    EXPECT_LT(Short.ReturnValue, 3600);
+  }
   // Without a pawn the pitch comes back as it is.
   Player->Pawn = nullptr;
   Player->Rotation.Pitch = 40000;
