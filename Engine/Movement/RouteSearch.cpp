@@ -27,6 +27,11 @@ UBOOL TraceHitsActor(ULevel* Level, AActor* Source, const FVector& End, const FV
   return Hit.Actor != nullptr;
 }
 
+// Route costs add map and script values (base and fear costs, a node's
+// special cost): sums saturate rather than overflow, so a cost at the
+// integers' end reads as unaffordable instead of wrapping negative.
+INT AddRouteCosts(INT A, INT B) { return (INT)Clamp<SQWORD>((SQWORD)A + B, INT_MIN, INT_MAX); }
+
 template <class T>
 void ClearNodeForSearch(T* Node, INT TeamIndex) {
   Node->VisitedCost = UnvisitedCost;
@@ -35,9 +40,9 @@ void ClearNodeForSearch(T* Node, INT TeamIndex) {
   Node->RouteFlags &= ~(ANavigationPoint::bRouteGoal | ANavigationPoint::bNextRouteGoal);
   if (bNext)
     Node->RouteFlags |= ANavigationPoint::bRouteGoal;
-  Node->NodeCost = Node->BaseCost + Node->TempCost;
+  Node->NodeCost = AddRouteCosts(Node->BaseCost, Node->TempCost);
   if (TeamIndex == 1 || TeamIndex == 2)
-    Node->NodeCost += Node->FearCost[TeamIndex - 1];
+    Node->NodeCost = AddRouteCosts(Node->NodeCost, Node->FearCost[TeamIndex - 1]);
   Node->TempCost = 0;
 }
 
@@ -430,12 +435,12 @@ UActorLite* APawn::breadthPathTo(FRouteWeightFunc WeightFn, UActorLite* Start, I
         if (bCoverCost)
           Cost = CalcCoverCost(Current, Reach, ThreatLocation);
         else if (Reach->bSpecialPath && (*E.NavFlags & ANavigationPoint::bSpecialPath))
-          Cost = Reach->Distance + NodeSpecialCost(EndNode, this, Reach);
+          Cost = AddRouteCosts(Reach->Distance, NodeSpecialCost(EndNode, this, Reach));
         else if (Reach->CollisionHeight >= StandHeight)
-          Cost = Reach->Distance + *E.NodeCost;
+          Cost = AddRouteCosts(Reach->Distance, *E.NodeCost);
         else
-          Cost = appSaturatedTrunc(LowFactor * Reach->Distance) + *E.NodeCost;
-        const INT NewCost = Cost + *Cur.VisitedCost;
+          Cost = AddRouteCosts(appSaturatedTrunc(LowFactor * Reach->Distance), *E.NodeCost);
+        const INT NewCost = AddRouteCosts(Cost, *Cur.VisitedCost);
         if (*E.VisitedCost <= NewCost)
           continue;
         // A negative special cost could make the start node, Current itself

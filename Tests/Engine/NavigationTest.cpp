@@ -646,6 +646,28 @@ TEST_F(NavigationTest, ABreadthSearchCachesTheRouteAndCostsLowLinksByTheLowLinkS
   Corridor.Empty();
 }
 
+// Node costs from the map or script (base and fear costs) at the integers'
+// end saturate: such a node reads as unaffordable and the search goes round.
+TEST_F(NavigationTest, ANodeOfTheGreatestCostIsGoneRound) {
+  APathNode* Anchor = Node(FVector(0, 0, 0));
+  APathNode* Dear = Node(FVector(300, 0, 0));
+  APathNode* Cheap = Node(FVector(300, 300, 0));
+  APathNode* Goal = Node(FVector(600, 0, 0));
+  Link(Anchor, Dear);
+  Link(Dear, Goal);
+  Link(Anchor, Cheap);
+  Link(Cheap, Goal);
+  ListNodes(Info, {Anchor, Dear, Cheap, Goal});
+  Pawn->Anchor = Anchor;
+  Pawn->TeamIndex = 1;
+  Dear->BaseCost = 0x7FFFFFFF;
+  Dear->FearCost[0] = 10;
+  EXPECT_GT(Pawn->findPathToward(Goal, FVector(0, 0, 0), nullptr, 0.f, 0, nullptr, 0.f, 0, FVector(0, 0, 0)), 0.f);
+  EXPECT_EQ(Dear->NodeCost, 0x7FFFFFFF);
+  EXPECT_EQ(Controller->RouteCache[0], Cheap);
+  EXPECT_EQ(Controller->RouteCache[1], Goal);
+}
+
 TEST_F(NavigationTest, WithoutAStartAnchorASearchFailsOncePerLevelTime) {
   APathNode* Far = Node(FVector(5000, 0, 0));
   ListNodes(Info, {Far});
