@@ -72,6 +72,16 @@ public:
     FEngineLevelTest::TearDown();
   }
   INT Latent() const { return Controller->GetStateFrame()->LatentAction; }
+  // An edge From -> To, 60 wide and lower than the pawn: not supported.
+  UReachSpec* LowEdge(UActorLite* From, UActorLite* To) {
+    UReachSpec* Edge = (UReachSpec*)Make(UReachSpec::StaticClass());
+    Edge->Start = From;
+    Edge->End = To;
+    Edge->CollisionRadius = 60;
+    Edge->CollisionHeight = 20;
+    From->PathList.AddItem(Edge);
+    return Edge;
+  }
   // What script does when it takes the pawn away: the controller lets go of
   // it.
   void Unpossess() {
@@ -258,12 +268,7 @@ TEST_F(ControllerMoveTest, MoveTowardANodeAlongAnUnsupportedEdgeAsksScriptToPrep
   APathNode* Anchor = (APathNode*)Place(APathNode::StaticClass(), "Anchor", FVector(0, 0, 0));
   APathNode* Next = (APathNode*)Place(APathNode::StaticClass(), "Next", FVector(400, 0, 0));
   APathNode* After = (APathNode*)Place(APathNode::StaticClass(), "After", FVector(800, 0, 0));
-  UReachSpec* Edge = (UReachSpec*)Make(UReachSpec::StaticClass());
-  Edge->Start = Anchor;
-  Edge->End = Next;
-  Edge->CollisionRadius = 60;
-  Edge->CollisionHeight = 20;  // lower than the pawn: not supported
-  Anchor->PathList.AddItem(Edge);
+  UReachSpec* Edge = LowEdge(Anchor, Next);
   UReachSpec* Onward = (UReachSpec*)Make(UReachSpec::StaticClass());
   Onward->Start = Next;
   Onward->End = After;
@@ -412,12 +417,7 @@ TEST_F(ControllerMoveTest, AMoveWhosePawnScriptTakesAwayInAnEventEndsAtItsNextPo
     SetUp();
     ATestSpecialNode* Anchor = (ATestSpecialNode*)Place(ATestSpecialNode::StaticClass(), "Anchor", FVector(0, 0, 0));
     ATestSpecialNode* Next = (ATestSpecialNode*)Place(ATestSpecialNode::StaticClass(), "Next", FVector(400, 0, 0));
-    UReachSpec* Edge = (UReachSpec*)Make(UReachSpec::StaticClass());
-    Edge->Start = Anchor;
-    Edge->End = Next;
-    Edge->CollisionRadius = 60;
-    Edge->CollisionHeight = 20;  // lower than the pawn: not supported
-    Anchor->PathList.AddItem(Edge);
+    UReachSpec* Edge = LowEdge(Anchor, Next);
     Pawn->Anchor = Anchor;
     Pawn->bAtAnchor = 1;
     if (Case.StepsBeforeTaking == 0 && std::string(Case.Event) == "SuggestMovePreparation")
