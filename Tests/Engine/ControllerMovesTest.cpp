@@ -456,4 +456,25 @@ TEST_F(ControllerMoveTest, AMoveWhosePawnScriptTakesAwayInAnEventEndsAtItsNextPo
   }
 }
 
+// The edge test takes the pawn's size and safe fall speed as integers: a
+// speed from script past the integers saturates.
+TEST_F(ControllerMoveTest, MoveTowardTestsTheEdgeWithASaturatedFallSpeed) {
+  APathNode* Anchor = (APathNode*)Place(APathNode::StaticClass(), "Anchor", FVector(0, 0, 0));
+  APathNode* Next = (APathNode*)Place(APathNode::StaticClass(), "Next", FVector(400, 0, 0));
+  UReachSpec* Edge = LowEdge(Anchor, Next);
+  Edge->CollisionHeight = 100;  // high enough: only the landing speed decides
+  Edge->MaxLandingSpeed = 500;
+  Pawn->Anchor = Anchor;
+  Pawn->bAtAnchor = 1;
+  Pawn->SafeFallSpeed = 1e30f;
+  Controller->InitExecution();
+  Controller->GetStateFrame()->ProbeMask |= QWORD(1) << (362 - NAME_PROBEMIN);  // PrepareForMove
+  StartKeepingProbes = 1;
+  Start([&](FScriptAssembler& A) {
+    A.NativeCall(NATIVE_MoveToward).ObjectConst(O(Next)).Nothing().Nothing().Nothing().Nothing().EndParms();
+  });
+  EXPECT_EQ(Controller->CurrentPathSpec, Edge);
+  EXPECT_EQ(Count("Mover.PrepareForMove"), 0) << "the edge supports a pawn that survives any landing";
+}
+
 }  // namespace

@@ -668,6 +668,45 @@ TEST_F(NavigationTest, ANodeOfTheGreatestCostIsGoneRound) {
   EXPECT_EQ(Controller->RouteCache[1], Goal);
 }
 
+// The level's navigation list comes from the map: a list that loops is
+// walked to where its loop closes, and the search still finds its route.
+TEST_F(NavigationTest, ANavigationListThatLoopsStillGivesARoute) {
+  APathNode* Anchor = Node(FVector(0, 0, 0));
+  APathNode* A = Node(FVector(300, 0, 0));
+  APathNode* Goal = Node(FVector(600, 0, 0));
+  Link(Anchor, A);
+  Link(A, Goal);
+  ListNodes(Info, {Anchor, A, Goal});
+  Goal->NextNavigationPoint = A;  // ... A, Goal, A, Goal ...
+  Pawn->Anchor = Anchor;
+  EXPECT_GT(Pawn->findPathToward(Goal, FVector(0, 0, 0), nullptr, 0.f, 0, nullptr, 0.f, 0, FVector(0, 0, 0)), 0.f);
+  EXPECT_EQ(Controller->RouteCache[0], A);
+  EXPECT_EQ(Controller->RouteCache[1], Goal);
+  // Without an anchor the candidate pass walks the list too.
+  Pawn->Anchor = nullptr;
+  Pawn->LastRouteFailTime = -1.f;
+  Pawn->findPathToward(Goal, FVector(0, 0, 0), nullptr, 0.f, 0, nullptr, 0.f, 0, FVector(0, 0, 0));
+  Goal->NextNavigationPoint = nullptr;
+}
+
+// A goal pickup under the pawn is touched by the steering; its script may
+// take the pawn from its controller, and the steering step ends there.
+TEST_F(NavigationTest, ASteeringStepWhosePickupTouchUnpossessesThePawnEnds) {
+  APickup* Pickup =
+      (APickup*)Place(ATestRecordingPickup::StaticClass(), "Bait", FVector(0, 0, 0), 10.f, 10.f, 0, 0);
+  Pawn->PhysicsMode = PHYS_Walking;
+  Controller->MoveGoal = Pickup;
+  GMoveHook = [&](UObject*, const std::string& What) {
+    if (What == "Touch") {
+      Pawn->Controller = nullptr;
+      Controller->Pawn = nullptr;
+    }
+  };
+  EXPECT_FALSE(Pawn->moveToward(FVector(500, 0, 0), nullptr));
+  GMoveHook = nullptr;
+  EXPECT_EQ(Pawn->Controller, nullptr);
+}
+
 TEST_F(NavigationTest, WithoutAStartAnchorASearchFailsOncePerLevelTime) {
   APathNode* Far = Node(FVector(5000, 0, 0));
   ListNodes(Info, {Far});

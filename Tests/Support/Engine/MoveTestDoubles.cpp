@@ -91,6 +91,11 @@ void ATestRecordingFire::ProcessEvent(UFunction* Function, void* Parms, void* Re
 IMPLEMENT_CLASS(ATestSightTrigger)
 SCRIPT_LAYOUT_EMPTY(ATestSightTrigger)
 void ATestSightTrigger::ProcessEvent(UFunction* Function, void* Parms, void* Result) { RecordEvent(this, Function); }
+IMPLEMENT_CLASS(ATestRecordingPickup)
+SCRIPT_LAYOUT_EMPTY(ATestRecordingPickup)
+void ATestRecordingPickup::ProcessEvent(UFunction* Function, void* Parms, void* Result) {
+  RecordEvent(this, Function);
+}
 IMPLEMENT_CLASS(ATestRecordingPlayer)
 SCRIPT_LAYOUT_EMPTY(ATestRecordingPlayer)
 void ATestRecordingPlayer::ProcessEvent(UFunction* Function, void* Parms, void* Result) {

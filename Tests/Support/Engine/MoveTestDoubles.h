@@ -93,6 +93,7 @@ DECLARE_EVENT_RECORDER(ATestRecordingWeapon, AWeapon)
 DECLARE_EVENT_RECORDER(ATestRecordingFire, AWeaponFire)
 DECLARE_EVENT_RECORDER(ATestSightTrigger, ALineOfSightTrigger)
 DECLARE_EVENT_RECORDER(ATestRecordingPlayer, APlayerController)
+DECLARE_EVENT_RECORDER(ATestRecordingPickup, APickup)
 #undef DECLARE_EVENT_RECORDER
 
 // Small navigation networks for route tests: LinkNodes fills Reach as the
