@@ -17,6 +17,7 @@
 #include "Engine/Actors/FlagScriptStruct.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Inventory.h"
+#include "Engine/Actors/LinkChain.h"
 #include "Engine/Actors/MatrixPool.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
@@ -709,32 +710,27 @@ UBOOL AActor::IsEncroacher() {
 
 UBOOL IsKConstraint(const AActor* Actor) { return Actor->IsA(AKConstraint::StaticClass()); }
 
+// The owner and base chains come from maps, saves and script; a chain that
+// loops ends where its loop closes.
+
 UBOOL AActor::IsJoinedTo(const AActor* Other) const {
-  for (const AActor* A = this; A; A = A->Base)
+  FChainGuard Guard;
+  for (const AActor* A = this; A && Guard.Step(A); A = A->Base)
     if (A == Other || (Other && A->RigidJointGroup != 0 && A->RigidJointGroup == Other->RigidJointGroup))
       return 1;
   return 0;
 }
 
 UBOOL AActor::IsBasedOn(const AActor* Other) const {
-  for (const AActor* A = this; A; A = A->Base)
-    if (A == Other)
-      return 1;
-  return 0;
+  return ChainReaches(this, Other, [](const AActor* A) { return A->Base; });
 }
 
 UBOOL AActor::IsOwnedBy(const AActor* Other) const {
-  for (const AActor* A = this; A; A = A->Owner)
-    if (A == Other)
-      return 1;
-  return 0;
+  return ChainReaches(this, Other, [](const AActor* A) { return A->Owner; });
 }
 
 AActor* AActor::GetTopOwner() {
-  AActor* Top = this;
-  while (Top->Owner)
-    Top = Top->Owner;
-  return Top;
+  return ChainEnd(this, [](AActor* A) { return A->Owner; });
 }
 
 UBOOL AActor::IsAnimating(INT Channel) {

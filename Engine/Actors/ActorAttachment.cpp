@@ -11,6 +11,7 @@
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/Actor.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Actors/LinkChain.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Animation/SkeletalMesh.h"
 #include "Engine/Game/Engine.h"
@@ -70,7 +71,14 @@ ULodMesh* FindPartMesh(UMesh* BaseMesh, FName MeshName) {
 
 // Owner and base.
 
+// An actor is never owned by itself or by anything it owns: the owner walks
+// (IsOwnedBy, GetTopOwner, the child iterator, the tick order) would loop.
 void AActor::SetOwner(AActor* NewOwner) {
+  if (ChainReaches(NewOwner, this, [](AActor* A) { return A->Owner; })) {
+    GWarn->Logf(NAME_Warning, "%s: Owner %s refused: it is owned by this actor", *GetPathName(),
+                *NewOwner->GetPathName());
+    return;
+  }
   if (Owner)
     Owner->eventLostChild(this);
   Owner = NewOwner;
@@ -81,14 +89,18 @@ void AActor::SetOwner(AActor* NewOwner) {
 
 void AActor::SetBase(AActor* NewBase, FVector NewFloor, INT bNotifyActor) {
   // An actor is never based on itself or on anything based on it.
-  for (AActor* B = NewBase; B; B = B->Base)
-    if (B == this)
-      return;
+  auto BaseOf = [](AActor* A) { return A->Base; };
+  if (ChainReaches(NewBase, this, BaseOf))
+    return;
 
   if (NewBase != Base || (ActorFlags2 & bRigidAttach)) {
     if (Base && !IsLevelGeometry(Base)) {
       Base->AttachedActors.RemoveItem(this);
       Base->eventDetach(this);
+      // The old base's Detach may have based the new base on this actor:
+      // then it stays unbased rather than close a loop.
+      if (ChainReaches(NewBase, this, BaseOf))
+        NewBase = nullptr;
     }
     Base = NewBase;
     if (Base && !IsLevelGeometry(Base) && AttachBoneName == NAME_None && !(ActorFlags & bKeepsRelativeOffsetOnRebase)) {

@@ -241,9 +241,21 @@ void AActor::OnlyAffectPawns(UBOOL bNewOnlyAffectPawns) {
 
 // Touching.
 
+// A destroyed actor touches nothing. This actor's Touch runs script that may
+// destroy either actor: the other does not list this one yet, so the
+// destruction leaves this actor's entry for it behind, and an actor freed
+// without a reference scan would stay in the list. The touch then ends here.
 void AActor::BeginTouch(AActor* Other) {
-  if (TouchTo(this, Other))
-    TouchTo(Other, this);
+  auto Gone = [](const AActor* A) { return (A->ActorFlags & bDestroyed) || (A->ActorFlags2 & bBeingDestroyed); };
+  if (!Other || Gone(this) || Gone(Other))
+    return;
+  if (!TouchTo(this, Other))
+    return;
+  if (Gone(this) || Gone(Other)) {
+    TouchList.RemoveItem(Other);
+    return;
+  }
+  TouchTo(Other, this);
 }
 
 void AActor::EndTouch(AActor* Other, UBOOL bNoNotifySelf) {

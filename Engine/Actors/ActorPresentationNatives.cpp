@@ -12,6 +12,7 @@
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Actors/LinkChain.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Animation/Mesh.h"
 #include "Engine/Client/AudioSubsystem.h"
@@ -95,10 +96,19 @@ DOUBLE FScriptProfiler::End(UBOOL bMicroseconds, FString* Message) {
 
 // Owned sounds and projectors.
 
+// Asked of each base in turn (a base may answer by its own rule). A base
+// chain that loops (a damaged map or save) would ask without end: past as
+// many steps as any sane chain has, the actor answers itself.
 AActor* AActor::GetProjectorBase() {
-  if ((ActorFlags2 & bCollidesWithActors) || !(ActorFlags & bAcceptsProjectors) || !Base)
+  static constexpr INT MaxProjectorBaseDepth = 1024;
+  static INT Depth = 0;
+  if ((ActorFlags2 & bCollidesWithActors) || !(ActorFlags & bAcceptsProjectors) || !Base ||
+      Depth >= MaxProjectorBaseDepth)
     return this;
-  return Base->GetProjectorBase();
+  Depth++;
+  AActor* Found = Base->GetProjectorBase();
+  Depth--;
+  return Found;
 }
 
 INT AActor::PlayOwnedSound(USound* Sound, BYTE Slot, FLOAT Volume, INT bNoOverride, FLOAT Radius, FLOAT Pitch,
@@ -128,7 +138,8 @@ INT AActor::PlayOwnedSound(USound* Sound, BYTE Slot, FLOAT Volume, INT bNoOverri
       if (OwningPawn && !OwningPawn->IsLocallyControlled())
         Excluded = OwningPawn;
     }
-    for (AController* C = LevelInfo->FirstController; C; C = C->NextController)
+    FChainGuard Guard;
+    for (AController* C = LevelInfo->FirstController; C && Guard.Step(C); C = C->NextController)
       if ((C->ControllerFlags & AController::bIsPlayer) && (!C->Pawn || C->Pawn != Excluded))
         C->CheckHearSound(this, Id, Sound, Parameters, Sound->GetRadius() / 100.f, A, B, Handle, NAME_None);
   }

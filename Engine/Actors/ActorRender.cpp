@@ -6,6 +6,7 @@
 #include "Core/Object/Class.h"
 #include "Engine/Actors/Actor.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Actors/LinkChain.h"
 #include "Engine/Actors/SpriteVertexStream.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/BuiltInShaders.h"
@@ -55,8 +56,10 @@ static void AddToZoneOccluders(AActor* Actor) {
 }
 
 AActor* AActor::GetAmbientLightingActor() {
+  // A base chain that loops (a damaged map or save) ends where its loop closes.
+  FChainGuard Guard;
   AActor* Actor = this;
-  while ((Actor->ActorFlags2 & bUseBaseAmbientLight) && Actor->Base)
+  while ((Actor->ActorFlags2 & bUseBaseAmbientLight) && Actor->Base && Guard.Step(Actor))
     Actor = Actor->Base;
   return Actor;
 }

@@ -10,6 +10,7 @@
 #include "Engine/Actors/Actor.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Actors/LinkChain.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Actors/VoiceChatScriptStructs.h"
 #include "Engine/Client/AudioSubsystem.h"
@@ -82,7 +83,8 @@ INT AActor::PlaySoundDispatch(ESoundDispatch Dispatch, USound* Sound, BYTE Slot,
       if (OwningPawn && OwningPawn->Controller && !OwningPawn->Controller->LocalPlayerController())
         Skipped = OwningPawn->Controller;
     }
-    for (AController* C = LevelInfo->FirstController; C; C = C->NextController) {
+    FChainGuard Guard;
+    for (AController* C = LevelInfo->FirstController; C && Guard.Step(C); C = C->NextController) {
       if (C == Skipped || C->LocalPlayerController())
         continue;
       if (C->IsAPlayerController() && ((APlayerController*)C)->Player)

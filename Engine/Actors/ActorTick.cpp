@@ -2,6 +2,7 @@
 // skip, owner ordering and choice by network role, the authoritative tick,
 // the timer, state code with its Sleep wait, and the pawn's and player
 // controller's answers to the tick.
+#include "Core/Foundation/MathUtils.h"
 #include "Core/Foundation/MemStack.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/ScriptLayout.h"
@@ -170,7 +171,8 @@ void AActor::UpdateTimers(FLOAT DeltaSeconds) {
   TimerElapsed += DeltaSeconds;
   if (TimerElapsed < TimerInterval)
     return;
-  const INT Periods = (INT)(TimerElapsed / TimerInterval);
+  // A tiny interval from script makes the count huge: it saturates.
+  const INT Periods = appSaturatedTrunc(TimerElapsed / TimerInterval);
   TimerElapsed -= Periods * TimerInterval;
   if (Periods && !(ActorFlags & bTimerRepeats))
     TimerInterval = 0.f;

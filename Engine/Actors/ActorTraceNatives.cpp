@@ -8,6 +8,7 @@
 #include "Core/Script/Frame.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Actors/LinkChain.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Game/Level.h"
@@ -249,7 +250,8 @@ void AActor::execGetNearestNavpoint(FFrame& Stack, RESULT_DECL) {
 
   UActorLite* Best = nullptr;
   FLOAT BestDistSq = 0.f;
-  for (UActorLite* Node = LevelInfo ? LevelInfo->FirstNavigationPoint : nullptr; Node;
+  FChainGuard Guard;
+  for (UActorLite* Node = LevelInfo ? LevelInfo->FirstNavigationPoint : nullptr; Node && Guard.Step(Node);
        Node = Node->NextNavigationPoint) {
     FNodeView View;
     if (!ViewNode(Node, View))

@@ -156,12 +156,16 @@ void AController::BeginMoveTo(const FVector& NewDestination, AActor* ViewFocus) 
 }
 
 // A falling pawn finishes its fall before a timed-out move ends.
+// A steering step can raise events (a missed jump, a goal pickup's touch)
+// whose script unpossesses or kills the pawn: the move then ends.
 UBOOL AController::StepMoveTo() {
   if (!Pawn || (MoveTimeLeft < 0.f && Pawn->PhysicsMode != PHYS_Falling))
     return 1;
   if (ControllerFlags & bAdjusting) {
     if (Pawn->moveToward(AdjustLocation, nullptr))
       ControllerFlags &= ~bAdjusting;
+    if (!Pawn)
+      return 1;
   }
   if (!(ControllerFlags & bAdjusting) && Pawn->moveToward(Destination, nullptr))
     return 1;
@@ -220,11 +224,17 @@ void AController::execMoveToward(FFrame& Stack, RESULT_DECL) {
   else
     ControllerFlags &= ~bStrafing;
 
+  // The preparation events below run script that may unpossess or kill the
+  // pawn, or set the controller's route fields: each is re-read after them,
+  // and a move whose pawn has gone sets up nothing more (its poll ends it).
   FLOAT Arrival = 0.f;
   CurrentPathSpec = nullptr;
   NextPathSpec = nullptr;
-  if (NodeHasHint(NewTarget, ANavigationPoint::bPrepareOnArrival))
+  if (NodeHasHint(NewTarget, ANavigationPoint::bPrepareOnArrival)) {
     NodeSuggestMovePreparation(NewTarget, Pawn);
+    if (!Pawn)
+      return;
+  }
   if (Pawn->ValidAnchor())
     CurrentPathSpec = NodeReachSpecTo(Pawn->Anchor, NewTarget);
   if (CurrentPathSpec) {
@@ -241,10 +251,15 @@ void AController::execMoveToward(FFrame& Stack, RESULT_DECL) {
     if (CurrentPathSpec->bSpecialPath && Cast<ANavigationPoint>(NewTarget) &&
         NodeHasHint(NewTarget, ANavigationPoint::bPrepareOnSpecialPath)) {
       NodeSuggestMovePreparation(NewTarget, Pawn);
-    } else if (!CurrentPathSpec->supports((INT)Pawn->CollisionRadius, (INT)Pawn->CollisionHeight,
-                                          Pawn->calcMoveFlags(), (INT)Pawn->SafeFallSpeed)) {
+    } else if (!CurrentPathSpec->supports(appSaturatedTrunc(Pawn->CollisionRadius),
+                                          appSaturatedTrunc(Pawn->CollisionHeight), Pawn->calcMoveFlags(),
+                                          appSaturatedTrunc(Pawn->SafeFallSpeed))) {
       eventPrepareForMove(NewTarget, CurrentPathSpec);
     }
+    if (!Pawn)
+      return;
+  }
+  if (CurrentPathSpec) {
     if (CurrentPathSpec->Start && CurrentPathSpec->End)
       CurrentPathDirection = (NodeLocation(CurrentPathSpec->End) - NodeLocation(CurrentPathSpec->Start)).SafeNormal();
   }
@@ -315,7 +330,7 @@ void AController::execPollMoveToward(FFrame& Stack, RESULT_DECL) {
   }
 
   const FLOAT SavedSpeedScale = Pawn->TargetSpeedScale;
-  if (Pawn->moveToward(Destination, MoveGoal)) {
+  if (Pawn->moveToward(Destination, MoveGoal) || !MoveGoal || !Pawn) {
     SetLatentAction(this, 0);
     return;
   }

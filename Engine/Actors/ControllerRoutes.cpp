@@ -12,6 +12,7 @@
 #include "Engine/Actors/ControllerLatent.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Inventory.h"
+#include "Engine/Actors/LinkChain.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Movement/RouteSearch.h"
@@ -334,7 +335,8 @@ UActorLite* AController::HandleSpecial(UActorLite* Best) {
   ANavigationPoint_eventSpecialHandling_Parms Parms{Pawn, nullptr};
   RaiseScriptEvent(Node, ENGINE_SpecialHandling, &Parms);
   AActor* NewGoal = Parms.ReturnValue;
-  if (!NewGoal || NewGoal == Best)
+  // The node's script may have unpossessed or killed the pawn.
+  if (!NewGoal || NewGoal == Best || !Pawn)
     return Best;
   const FPendingMove Saved = SaveAndClearPendingMove(this);
   if (Pawn->actorReachable(NewGoal, 0, 0))
@@ -383,6 +385,10 @@ void AController::execFindPathToIntercept(FFrame& Stack, RESULT_DECL) {
     bFound = Other->FindPath(FVector(0.f, 0.f, 0.f), RouteGoal, 0, nullptr, 0.f) != nullptr;
     if (!bFound)
       Player->RouteFailSpot = Target->Location;
+    // That search raises events (special handling, detours) whose script may
+    // have unpossessed this controller's pawn.
+    if (!Pawn)
+      return;
   }
   UBOOL bDirect = 1;
   if (LatentAction(Other) == NATIVE_PollMoveToward || LevelTime() - Other->RouteSearchTime < 0.75f || bFound) {
@@ -411,7 +417,8 @@ void AController::execFindPathTowardNearest(FFrame& Stack, RESULT_DECL) {
   if (!GoalClass || !Pawn || !LevelInfo)
     return;
   UActorLite* Last = nullptr;
-  for (UActorLite* Node = LevelInfo->FirstNavigationPoint; Node; Node = Node->NextNavigationPoint) {
+  FChainGuard Guard;
+  for (UActorLite* Node = LevelInfo->FirstNavigationPoint; Node && Guard.Step(Node); Node = Node->NextNavigationPoint) {
     if (Node->GetClass() != GoalClass)
       continue;
     if (DWORD* Flags = NodeRouteFlags(Node)) {
@@ -519,13 +526,16 @@ void APickup::execAddToNavigation(FFrame& Stack, RESULT_DECL) {
   if (!LevelInfo)
     return;
   APawn* Seeker = nullptr;
-  for (AController* C = LevelInfo->FirstController; C && !Seeker; C = C->NextController)
+  FChainGuard Guard;
+  for (AController* C = LevelInfo->FirstController; C && Guard.Step(C) && !Seeker; C = C->NextController)
     if ((C->ControllerFlags & AController::bIsPlayer) && C->Pawn)
       Seeker = C->Pawn;
   if (!Seeker)
     return;
   FSortedPathList Candidates;
-  for (UActorLite* Node = LevelInfo->FirstNavigationPoint; Node; Node = Node->NextNavigationPoint) {
+  FChainGuard NodeGuard;
+  for (UActorLite* Node = LevelInfo->FirstNavigationPoint; Node && NodeGuard.Step(Node);
+       Node = Node->NextNavigationPoint) {
     ANavigationPoint* Nav = Cast<ANavigationPoint>(Node);
     if (!Nav)
       continue;

@@ -13,6 +13,7 @@
 #include "Engine/Actors/EngineNames.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Inventory.h"
+#include "Engine/Actors/LinkChain.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Game/Level.h"
@@ -222,23 +223,15 @@ void AController::eventHearNoise(FLOAT Loudness, AActor* NoiseMaker) {
 
 void AController::execAddController(FFrame& Stack, RESULT_DECL) {
   P_FINISH;
-  if (ALevelInfo* Info = LevelInfo) {
-    NextController = Info->FirstController;
-    Info->FirstController = this;
-  }
+  if (ALevelInfo* Info = LevelInfo)
+    LinkAtHead(Info->FirstController, (AController*)this, &AController::NextController);
 }
 IMPLEMENT_FUNCTION(AController, 529, execAddController)
 
 void AController::execRemoveController(FFrame& Stack, RESULT_DECL) {
   P_FINISH;
-  ALevelInfo* Info = LevelInfo;
-  if (!Info)
-    return;
-  for (AController** Link = &Info->FirstController; *Link; Link = &(*Link)->NextController)
-    if (*Link == this) {
-      *Link = NextController;
-      return;
-    }
+  if (ALevelInfo* Info = LevelInfo)
+    Unlink(Info->FirstController, (AController*)this, &AController::NextController);
 }
 IMPLEMENT_FUNCTION(AController, 530, execRemoveController)
 
@@ -394,7 +387,8 @@ void AController::ShowSelf() {
   ALevelInfo* Info = LevelInfo;
   if (!Pawn || !Info)
     return;
-  for (AController* C = Info->FirstController; C; C = C->NextController)
+  FChainGuard Guard;
+  for (AController* C = Info->FirstController; C && Guard.Step(C); C = C->NextController)
     if (C != this && !(C->ControllerFlags & bIgnoresSight) && C->SightCheckTimer < 0.f &&
         C->IsProbing(NAME_SeePlayer) && C->CanSeePawn(Pawn) && C->SeePawn(Pawn, 1))
       C->eventSeePlayer(Pawn);
@@ -432,7 +426,8 @@ void AController::execPickTarget(FFrame& Stack, RESULT_DECL) {
     return XLevel->SingleLineCheck(Hit, this, Target->Location + FVector(0.f, 0.f, Target->LiveEyeHeight), Eye,
                                    TargetTraceFlags);
   };
-  for (AController* P = Info->FirstController; P; P = P->NextController) {
+  FChainGuard Guard;
+  for (AController* P = Info->FirstController; P && Guard.Step(P); P = P->NextController) {
     APawn* Target = P->Pawn;
     if (P == this || !Target || Target->HitPoints <= 0 || !(Target->ActorFlags3 & bTraceBlocking))
       continue;
@@ -524,7 +519,8 @@ void AActor::CheckNoiseHearing(FLOAT Loudness) {
 
   // Noises of ordinary AI are heard only by controllers of the same tag.
   const UBOOL bAnyTag = Maker->IsPlayer() || (Maker->Controller->Enemy && Maker->Controller->Enemy->IsPlayer());
-  for (AController* C = Info->FirstController; C; C = C->NextController)
+  FChainGuard Guard;
+  for (AController* C = Info->FirstController; C && Guard.Step(C); C = C->NextController)
     if (C->Pawn != Maker && C->IsProbing(NAME_HearNoise) && (bAnyTag || C->Tag == Tag) &&
         C->CanHear(Location, Loudness, this))
       C->eventHearNoise(Loudness, this);
@@ -567,7 +563,8 @@ UBOOL AController::CanHear(FVector NoiseLoc, FLOAT Loudness, AActor* NoiseMaker)
   Perceived /= CornerLoudnessDivisor;
   const FVector MakerLoc = NoiseMaker->Location;
   FSortedPathList Carriers;
-  for (UActorLite* Node = LevelInfo ? LevelInfo->FirstNavigationPoint : nullptr; Node;
+  FChainGuard Guard;
+  for (UActorLite* Node = LevelInfo ? LevelInfo->FirstNavigationPoint : nullptr; Node && Guard.Step(Node);
        Node = Node->NextNavigationPoint) {
     if (!NodeHasHint(Node, ANavigationPoint::bCarriesSound))
       continue;
@@ -613,7 +610,9 @@ INT AController::CalculateNPCWeaponError(INT bScaleByWeapon, AWeapon* Weapon, IN
     MaxErr = appSaturatedTrunc((DOUBLE)MaxErr * StanceErrorScale[Stance]);
   }
   MaxErr = Max(MaxErr, MinErr);
-  const INT Error = appSaturatedTrunc((DOUBLE)MinErr + (DOUBLE)Fatigue * (DOUBLE)(MaxErr - MinErr));
+  // The span is taken in floating point: the record's scales (from script)
+  // may have saturated both ends, and their difference overflows an int.
+  const INT Error = appSaturatedTrunc((DOUBLE)MinErr + (DOUBLE)Fatigue * ((DOUBLE)MaxErr - (DOUBLE)MinErr));
   MaxError = Error;
   // appFrand may give 1.0: the draw stays below a positive error.
   INT Drawn = appSaturatedTrunc((DOUBLE)appFrand() * Error);

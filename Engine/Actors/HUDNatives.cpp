@@ -7,13 +7,15 @@
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineActors.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Actors/LinkChain.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Render/LineBatcher.h"
 
 APlayerController* AHUD::GetPlayerController() {
   if (!LevelInfo)
     return nullptr;
-  for (AController* C = LevelInfo->FirstController; C; C = C->NextController)
+  FChainGuard Guard;
+  for (AController* C = LevelInfo->FirstController; C && Guard.Step(C); C = C->NextController)
     if (C->IsAPlayerController() && static_cast<APlayerController*>(C)->HudObject == this)
       return static_cast<APlayerController*>(C);
   return nullptr;

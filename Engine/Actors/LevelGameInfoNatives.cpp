@@ -1,6 +1,7 @@
 // The level info's natives (detail, URL, which platform and game), the game
 // info's (kill messages, fear costs of navigation points) and the actor's
 // "Error" and "ConsoleCommand", with their script tables.
+#include "Core/Foundation/MathUtils.h"
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/ScriptLayout.h"
@@ -218,8 +219,9 @@ void AGameInfo::UpdateFearCostFallOff() {
       i++;
       continue;
     }
-    Costs[0] = (INT)(Costs[0] * FearCostFallOff);
-    Costs[1] = (INT)(Costs[1] * FearCostFallOff);
+    // The fall-off is script's: a huge or NaN factor saturates.
+    Costs[0] = appSaturatedTrunc(Costs[0] * FearCostFallOff);
+    Costs[1] = appSaturatedTrunc(Costs[1] * FearCostFallOff);
     if (Costs[0] <= 0.00001f && Costs[1] <= 0.00001f)
       FearedNodes.Remove(i);
     else

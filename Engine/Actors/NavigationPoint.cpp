@@ -8,6 +8,7 @@
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Inventory.h"
+#include "Engine/Actors/LinkChain.h"
 #include "Engine/Actors/Mover.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Game/Level.h"
@@ -349,15 +350,9 @@ void ANavigationPoint::Serialize(FArchive& Ar) {
 AActor* ADoor::AssociatedLevelGeometry() { return MyDoor; }
 
 UBOOL ADoor::HasAssociatedLevelGeometry(AActor* Other) {
-  if (!Other)
-    return 0;
-  for (AMover* Mover = MyDoor; Mover; Mover = Mover->Follower) {
-    if (Mover == Other)
-      return 1;
-    if (Mover->Follower == MyDoor)
-      break;  // a chain looped by hand ends here
-  }
-  return 0;
+  // The follower chain comes from the map: one that loops ends where its
+  // loop closes.
+  return Other && ChainReaches(MyDoor, Other, [](AMover* Mover) { return Mover->Follower; });
 }
 
 void ADoor::InitForPathFinding() {

@@ -158,6 +158,11 @@ void APawn::UpdateMovementAnimation(FLOAT DeltaTime) {
     eventChangeAnimation();
   LastAnimPhysics = PhysicsMode;
   AnimState = PhysicsMode == PHYS_Walking ? (AnimState | bAnimWasWalking) : (AnimState & ~bAnimWasWalking);
+  // The events above run script that may give the pawn another mesh, whose
+  // first use deletes the instance fetched at the start: fetch it again.
+  Instance = SkeletalInstance(this);
+  if (!Instance)
+    return;
 
   if (bFalling || (LevelInfo && LevelInfo->ElapsedTime < MoveAnimHoldUntil)) {
     ZeroMovementAlpha(CHANNEL_TurnPositive, CHANNEL_End, Step);
@@ -169,8 +174,12 @@ void APawn::UpdateMovementAnimation(FLOAT DeltaTime) {
   const UBOOL bCoasting = (PawnFlags2 & bCoastWhenStopped) && bStill;
   if (bStill && (!(PawnFlags2 & bCoastWhenStopped) || (LastForwardDot <= 0.f && LastSideDot <= 0.f))) {
     // Standing: turning in place.
-    if (!AnimChangeVector.IsZero())
+    if (!AnimChangeVector.IsZero()) {
       eventChangeAnimation();
+      Instance = SkeletalInstance(this);
+      if (!Instance)
+        return;
+    }
     ZeroMovementAlpha(CHANNEL_Forward, CHANNEL_End, Step);
     Rotation.Yaw &= 0xFFFF;
     const FLOAT Yaw = (FLOAT)Rotation.Yaw;

@@ -10,6 +10,7 @@
 #include "Engine/Actors/EngineNames.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Inventory.h"
+#include "Engine/Actors/LinkChain.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Game/Level.h"
@@ -140,7 +141,8 @@ UBOOL AActor::PlayerCanSeeMeNative() {
     const DOUBLE Now = XLevel ? XLevel->ElapsedTime : (DOUBLE)LevelInfo->ElapsedTime;
     return Now - LastRenderedTime < 1.0;
   }
-  for (AController* C = LevelInfo->FirstController; C; C = C->NextController)
+  FChainGuard Guard;
+  for (AController* C = LevelInfo->FirstController; C && Guard.Step(C); C = C->NextController)
     if (C->IsAPlayerController() && TestCanSeeMe((APlayerController*)C))
       return 1;
   return 0;
@@ -270,7 +272,8 @@ UBOOL APawn::AllowThroughBlockPlayersSpecialVolume(AActor* Volume) {
       UObject::StaticLoadClass(AInventory::StaticClass(), nullptr, BlockedItemClassName, nullptr, 0, nullptr);
   if (!Blocked)
     return 1;
-  for (AInventory* Item = FirstInventory; Item; Item = Item->NextInventory)
+  FChainGuard Guard;
+  for (AInventory* Item = FirstInventory; Item && Guard.Step(Item); Item = Item->NextInventory)
     if (Item->IsA(Blocked))
       return 0;
   return 1;
@@ -321,7 +324,8 @@ FVector APawn::CalcDrawOffset(AInventory* Item) {
   if (Weapon && Weapon->OverlayFOV != 0.f)
     ViewOffset = ViewOffset * (FLOAT)(100.0 * (0.9 / (DOUBLE)Weapon->OverlayFOV));
   Offset = ViewOffset.TransformVectorBy(GMath.UnitCoords * eventGetViewRotation());
-  if (!Controller->LocalPlayerController()) {
+  // The view events' script may have unpossessed the pawn.
+  if (!Controller || !Controller->LocalPlayerController()) {
     Offset.Z += EyeHeight;
     return Offset;
   }

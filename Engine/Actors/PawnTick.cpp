@@ -12,6 +12,7 @@
 #include "Engine/Actors/EngineActors.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Actors/Inventory.h"
+#include "Engine/Actors/LinkChain.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Movement/CollisionHash.h"
@@ -234,7 +235,8 @@ void ALineOfSightTrigger::TickAuthoritative(FLOAT DeltaSeconds) {
   AActor::TickAuthoritative(DeltaSeconds);
   if ((SightFlags & bSightEnabled) && !(SightFlags & bSightTriggered) && WatchedActor &&
       WatchedActor->LastRenderedTime >= LastSightCheckTime && LevelInfo) {
-    for (AController* C = LevelInfo->FirstController; C; C = C->NextController) {
+    FChainGuard Guard;
+    for (AController* C = LevelInfo->FirstController; C && Guard.Step(C); C = C->NextController) {
       APlayerController* Player = Cast<APlayerController>(C);
       if (!Player || !Player->LocalPlayerController())
         continue;

@@ -273,10 +273,12 @@ INT APlayerController::FindStairRotation(FLOAT DeltaTime) {
       }
     }
   }
-  const INT Diff = Abs(Pitch - Target);
+  // In 64 bits: a pitch script set near the least integer is not an int away
+  // from the target.
+  const SQWORD Diff = Abs((SQWORD)Pitch - (SQWORD)Target);
   const FLOAT Now = LevelInfo ? LevelInfo->ElapsedTime : 0.f;
   if (Diff > 0 && Now - PitchSettleTime > 0.25f) {
-    const INT Rate = Diff < 1000 ? 4000 / Diff : 4;
+    const INT Rate = Diff < 1000 ? 4000 / (INT)Diff : 4;
     const FLOAT A = Min(1.f, Rate * DeltaTime);
     return appRound(Pitch * (1.f - A) + Target * A);
   }

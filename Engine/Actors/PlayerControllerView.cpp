@@ -6,6 +6,7 @@
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineNames.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Actors/LinkChain.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Game/Level.h"
 
@@ -74,23 +75,14 @@ UBOOL APlayerController::WantsLedgeCheck() {
 
 void APlayerController::execAddPlayerController(FFrame& Stack, RESULT_DECL) {
   P_FINISH;
-  ALevelInfo* Info = LevelInfo;
-  if (!Info)
-    return;
-  NextPlayerController = Info->FirstPlayerController;
-  Info->FirstPlayerController = this;
+  if (ALevelInfo* Info = LevelInfo)
+    LinkAtHead(Info->FirstPlayerController, (APlayerController*)this, &APlayerController::NextPlayerController);
 }
 IMPLEMENT_FUNCTION(APlayerController, -1, execAddPlayerController)
 
 void APlayerController::execRemovePlayerController(FFrame& Stack, RESULT_DECL) {
   P_FINISH;
-  ALevelInfo* Info = LevelInfo;
-  if (!Info)
-    return;
-  for (APlayerController** Link = &Info->FirstPlayerController; *Link; Link = &(*Link)->NextPlayerController)
-    if (*Link == this) {
-      *Link = NextPlayerController;
-      return;
-    }
+  if (ALevelInfo* Info = LevelInfo)
+    Unlink(Info->FirstPlayerController, (APlayerController*)this, &APlayerController::NextPlayerController);
 }
 IMPLEMENT_FUNCTION(APlayerController, -1, execRemovePlayerController)

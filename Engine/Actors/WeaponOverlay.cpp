@@ -73,8 +73,10 @@ void AWeapon::DrawMuzzleFlashes(UCanvas* Canvas) {
       Mode->eventDrawMuzzleFlash(Canvas);
 }
 
+// The holder is read again here and below: the muzzle-flash and view events
+// on the way run script that may have cleared it.
 void AWeapon::PlaceOverlay(const FVector& Offset) {
-  if (WeaponFlags & bKeepOverlayLocation)
+  if ((WeaponFlags & bKeepOverlayLocation) || !ResponsiblePawn)
     return;
   const FVector NewLocation = ResponsiblePawn->Location + ResponsiblePawn->CalcDrawOffset(this) + Offset;
   if (NewLocation != Location && XLevel)
@@ -89,7 +91,8 @@ void AWeapon::TurnAndDrawOverlay(UCanvas* Canvas, FRotator NewRotation) {
     XLevel->MoveActor(this, FVector(0.f, 0.f, 0.f), NewRotation, Hit, 0, 0, 0, 0);
   }
   InventoryFlags |= bDrawingOverlay;
-  LightingColor = ResponsiblePawn->LightingColor;
+  if (ResponsiblePawn)
+    LightingColor = ResponsiblePawn->LightingColor;
   if (Canvas)
     Canvas->DrawActor(this, OverlayFOV);
   InventoryFlags &= ~bDrawingOverlay;

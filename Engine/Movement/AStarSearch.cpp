@@ -5,6 +5,7 @@
 #include "Core/Foundation/MathUtils.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Actors/LinkChain.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Movement/PhysicsCommon.h"
@@ -349,15 +350,18 @@ INT AStarSearch(APawn* Pawn, UActorLite* Start, UActorLite* Goal, INT MoveFlags,
 INT APawn::findAStarPathToward(FVector Dest, TArrayNoInit<UActorLite*>* Corridor, FLOAT CorridorRadiusSq, INT bCover,
                                FVector ThreatLocation, FLOAT CoverWeight) {
   ALevelInfo* Info = LevelInfo;
-  if (!Info || !Info->FirstNavigationPoint || LastRouteFailTime == Info->ElapsedTime || !Controller)
+  if (!Info || !Info->FirstNavigationPoint || LastRouteFailTime == Info->ElapsedTime || !Controller ||
+      !MayStartRouteSearch(this))
     return 0;
+  const FRouteSearchScope Running;
   const FVector Saved = Location;
   if (Controller->CheckRouteCache(Controller->RouteTarget))
     return 1;
   if (!ValidAnchor())
     Anchor = nullptr;
   FSortedPathList StartList, EndList;
-  for (UActorLite* Node = Info->FirstNavigationPoint; Node; Node = Node->NextNavigationPoint) {
+  FChainGuard Guard;
+  for (UActorLite* Node = Info->FirstNavigationPoint; Node && Guard.Step(Node); Node = Node->NextNavigationPoint) {
     if (!NodeUsableBy(Node, this))
       continue;
     const FVector Spot = NodeLocation(Node);

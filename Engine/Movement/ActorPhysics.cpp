@@ -274,15 +274,19 @@ void AActor::FindBase() {
 
 // Rotation physics.
 
+// The rate comes from script's RotationRate (saturated to an int by the
+// caller): sums with it are taken in 64 bits, whose low 16 bits are the
+// angle the console's wrapping arithmetic gives.
 INT AActor::fixedTurn(INT Current, INT Desired, INT DeltaRate) {
   if (DeltaRate == 0)
     return Current & 0xFFFF;
   Current &= 0xFFFF;
   Desired &= 0xFFFF;
+  auto Turned = [&]() { return (INT)(((SQWORD)Current + DeltaRate) & 0xFFFF); };
   const UBOOL bToDesired = (ActorFlags3 & bTurnToFocus) != 0;
   if (ActorFlags3 & bFixedRotationDir) {
     if (!bToDesired)
-      return (Current + DeltaRate) & 0xFFFF;
+      return Turned();
     if (DeltaRate > 0) {
       const INT D = Desired + (Current > Desired ? 65536 : 0);
       if (DeltaRate > D - Current)
@@ -292,11 +296,12 @@ INT AActor::fixedTurn(INT Current, INT Desired, INT DeltaRate) {
       if (DeltaRate < Desired - C)
         return Desired;
     }
-    return (Current + DeltaRate) & 0xFFFF;
+    return Turned();
   }
   if (!bToDesired)
     return Current;
-  const INT Rate = Abs(DeltaRate);
+  // No step goes farther than a turn.
+  const INT Rate = (INT)Min<SQWORD>(Abs((SQWORD)DeltaRate), 65536);
   INT Result = Current;
   if (Current > Desired) {
     if (Current - Desired >= 32768)
@@ -385,8 +390,9 @@ void APawn::physicsRotation(FLOAT DeltaTime, FVector OldVelocity) {
     if (Gap > 32768)
       Gap -= 32768;
     Gap *= 2;
-    const INT Rate = Clamp(Gap, RotationRate.Yaw, 2 * RotationRate.Yaw);
-    YawDelta = appRound(Rate * DeltaTime);
+    // Twice a rate from script may pass the integers.
+    const SQWORD Rate = Clamp<SQWORD>(Gap, RotationRate.Yaw, 2 * (SQWORD)RotationRate.Yaw);
+    YawDelta = appRound((FLOAT)Rate * DeltaTime);
   }
 
   if (PhysicsMode == PHYS_Ladder && ClimbedLadder) {

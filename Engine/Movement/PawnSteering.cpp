@@ -226,6 +226,9 @@ UBOOL APawn::moveToward(const FVector& Dest, UActorLite* GoalActor) {
     if (Abs(Location.Z - Pickup->Location.Z) < CollisionHeight &&
         Square(Location.X - Pickup->Location.X) + Square(Location.Y - Pickup->Location.Y) < Square(CollisionRadius))
       Pickup->eventTouch(this);
+    // The pickup's script may have unpossessed the pawn.
+    if (!Controller)
+      return 0;
   }
 
   const FLOAT Dist = Direction.Size();

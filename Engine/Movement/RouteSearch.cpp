@@ -5,10 +5,12 @@
 #include "Engine/Movement/RouteSearch.h"
 
 #include "Core/Foundation/MathUtils.h"
+#include "Core/Foundation/OutputDevice.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineNames.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Actors/LinkChain.h"
 #include "Engine/Actors/NavigationPoint.h"
 #include "Engine/Actors/Pawn.h"
 #include "Engine/Movement/PhysicsCommon.h"
@@ -25,6 +27,11 @@ UBOOL TraceHitsActor(ULevel* Level, AActor* Source, const FVector& End, const FV
   return Hit.Actor != nullptr;
 }
 
+// Route costs add map and script values (base and fear costs, a node's
+// special cost): sums saturate rather than overflow, so a cost at the
+// integers' end reads as unaffordable instead of wrapping negative.
+INT AddRouteCosts(INT A, INT B) { return (INT)Clamp<SQWORD>((SQWORD)A + B, INT_MIN, INT_MAX); }
+
 template <class T>
 void ClearNodeForSearch(T* Node, INT TeamIndex) {
   Node->VisitedCost = UnvisitedCost;
@@ -33,9 +40,9 @@ void ClearNodeForSearch(T* Node, INT TeamIndex) {
   Node->RouteFlags &= ~(ANavigationPoint::bRouteGoal | ANavigationPoint::bNextRouteGoal);
   if (bNext)
     Node->RouteFlags |= ANavigationPoint::bRouteGoal;
-  Node->NodeCost = Node->BaseCost + Node->TempCost;
+  Node->NodeCost = AddRouteCosts(Node->BaseCost, Node->TempCost);
   if (TeamIndex == 1 || TeamIndex == 2)
-    Node->NodeCost += Node->FearCost[TeamIndex - 1];
+    Node->NodeCost = AddRouteCosts(Node->NodeCost, Node->FearCost[TeamIndex - 1]);
   Node->TempCost = 0;
 }
 
@@ -81,7 +88,8 @@ INT ThreatSectorBit(const FVector& From, const FVector& ThreatLocation) {
 void MarkCorridor(ALevelInfo* Info, TArrayNoInit<UActorLite*>* Corridor) {
   if (!Corridor || !Corridor->Num())
     return;
-  for (UActorLite* Node = Info->FirstNavigationPoint; Node; Node = Node->NextNavigationPoint)
+  FChainGuard Guard;
+  for (UActorLite* Node = Info->FirstNavigationPoint; Node && Guard.Step(Node); Node = Node->NextNavigationPoint)
     if (FNavSearchFields F = NavSearchFields(Node))
       *F.TempCost = 10000;
   for (INT i = 0; i < Corridor->Num(); i++)
@@ -93,7 +101,8 @@ void FillCorridor(ULevel* Level, ALevelInfo* Info, UActorLite* const* Path, INT 
                   TArrayNoInit<UActorLite*>* Corridor, FLOAT RadiusSq) {
   if (!Corridor || Corridor->Num())
     return;
-  for (UActorLite* Node = Info->FirstNavigationPoint; Node; Node = Node->NextNavigationPoint) {
+  FChainGuard Guard;
+  for (UActorLite* Node = Info->FirstNavigationPoint; Node && Guard.Step(Node); Node = Node->NextNavigationPoint) {
     const FVector Spot = NodeLocation(Node);
     for (INT i = 0; i < PathLength; i++) {
       if (Path[i] == Node ||
@@ -159,6 +168,24 @@ FLOAT NodeDetourWeight(UActorLite* Node, APawn* Other, FLOAT PathWeight) {
   ANavigationPoint_eventDetourWeight_Parms Parms{Other, PathWeight, 0.f};
   RaiseScriptEvent(Node, ENGINE_DetourWeight, &Parms);
   return Parms.ReturnValue;
+}
+
+// The running search.
+
+namespace {
+UBOOL GRouteSearchRunning = 0;
+}  // namespace
+
+UBOOL RouteSearchRunning() { return GRouteSearchRunning; }
+FRouteSearchScope::FRouteSearchScope() { GRouteSearchRunning = 1; }
+FRouteSearchScope::~FRouteSearchScope() { GRouteSearchRunning = 0; }
+
+UBOOL MayStartRouteSearch(const APawn* Seeker) {
+  if (!GRouteSearchRunning)
+    return 1;
+  GWarn->Logf(NAME_Warning, "%s: route search refused: asked for from an event of a running search",
+              *Seeker->GetPathName());
+  return 0;
 }
 
 // The sorted candidate list.
@@ -255,8 +282,10 @@ FLOAT APawn::findPathToward(UActorLite* Goal, FVector Dest, FRouteWeightFunc Wei
                             INT bCoverCost, FVector ThreatLocation) {
   NextLegRadius = 0.f;
   ALevelInfo* Info = LevelInfo;
-  if (!Info || !Info->FirstNavigationPoint || LastRouteFailTime == Info->ElapsedTime || !Controller)
+  if (!Info || !Info->FirstNavigationPoint || LastRouteFailTime == Info->ElapsedTime || !Controller ||
+      !MayStartRouteSearch(this))
     return 0.f;
+  const FRouteSearchScope Running;
   const FVector Saved = Location;
   FLOAT StartDist = 0.f, EndDist = 0.f;
   const UBOOL bGoalIsNode = NavSearchFields(Goal) ? 1 : 0;
@@ -268,11 +297,13 @@ FLOAT APawn::findPathToward(UActorLite* Goal, FVector Dest, FRouteWeightFunc Wei
 
   MarkCorridor(Info, Corridor);
   if (Anchor && (Goal || WeightFn)) {
-    for (UActorLite* Node = Info->FirstNavigationPoint; Node; Node = Node->NextNavigationPoint)
+    FChainGuard Guard;
+    for (UActorLite* Node = Info->FirstNavigationPoint; Node && Guard.Step(Node); Node = Node->NextNavigationPoint)
       ClearNode(Node, TeamIndex);
   } else {
     FSortedPathList StartList, EndList;
-    for (UActorLite* Node = Info->FirstNavigationPoint; Node; Node = Node->NextNavigationPoint) {
+    FChainGuard Guard;
+    for (UActorLite* Node = Info->FirstNavigationPoint; Node && Guard.Step(Node); Node = Node->NextNavigationPoint) {
       if (RejectPathEarly(Node))
         continue;
       ClearNode(Node, TeamIndex);
@@ -329,7 +360,9 @@ FLOAT APawn::findPathToward(UActorLite* Goal, FVector Dest, FRouteWeightFunc Wei
   *NavSearchFields(Anchor).VisitedCost = bCoverCost ? 0 : appRound(StartDist);
   UActorLite* Best = breadthPathTo(WeightFn ? WeightFn : FindEndPoint, Anchor, calcMoveFlags(), &Weight,
                                    bWeightDetours, bCoverCost, ThreatLocation);
-  if (!Best)
+  // The search's events (special costs, desirability, detours) may have
+  // unpossessed the pawn: then nobody takes the route.
+  if (!Best || !Controller)
     return 0.f;
   Controller->SetRouteCache(Best, StartDist, EndDist, Corridor, CorridorRadiusSq);
   return Weight;
@@ -402,12 +435,12 @@ UActorLite* APawn::breadthPathTo(FRouteWeightFunc WeightFn, UActorLite* Start, I
         if (bCoverCost)
           Cost = CalcCoverCost(Current, Reach, ThreatLocation);
         else if (Reach->bSpecialPath && (*E.NavFlags & ANavigationPoint::bSpecialPath))
-          Cost = Reach->Distance + NodeSpecialCost(EndNode, this, Reach);
+          Cost = AddRouteCosts(Reach->Distance, NodeSpecialCost(EndNode, this, Reach));
         else if (Reach->CollisionHeight >= StandHeight)
-          Cost = Reach->Distance + *E.NodeCost;
+          Cost = AddRouteCosts(Reach->Distance, *E.NodeCost);
         else
-          Cost = appSaturatedTrunc(LowFactor * Reach->Distance) + *E.NodeCost;
-        const INT NewCost = Cost + *Cur.VisitedCost;
+          Cost = AddRouteCosts(appSaturatedTrunc(LowFactor * Reach->Distance), *E.NodeCost);
+        const INT NewCost = AddRouteCosts(Cost, *Cur.VisitedCost);
         if (*E.VisitedCost <= NewCost)
           continue;
         // A negative special cost could make the start node, Current itself

@@ -76,6 +76,23 @@ void MarkCorridor(ALevelInfo* Info, TArrayNoInit<UActorLite*>* Corridor);
 void FillCorridor(ULevel* Level, ALevelInfo* Info, UActorLite* const* Path, INT PathLength,
                   TArrayNoInit<UActorLite*>* Corridor, FLOAT RadiusSq);
 
+// Both searches keep their working state in the navigation points' fields,
+// and the breadth-first search raises script events (special costs, weights,
+// detours) while it runs. A search asked for from such an event would clear
+// and rewrite the fields under the running one, so it is refused: it finds
+// no route. FRouteSearchScope marks a search as running for its lifetime.
+UBOOL RouteSearchRunning();
+class FRouteSearchScope {
+public:
+  FRouteSearchScope();
+  ~FRouteSearchScope();
+  FRouteSearchScope(const FRouteSearchScope&) = delete;
+  FRouteSearchScope& operator=(const FRouteSearchScope&) = delete;
+};
+// Refuses a search asked for while another runs, with a warning naming the
+// pawn; true when the search may go on.
+UBOOL MayStartRouteSearch(const APawn* Seeker);
+
 // The goal and point searches' weight: 1 for the route goal, else 0.
 FLOAT FindEndPoint(UActorLite* Node, APawn* Seeker, FLOAT BestWeight);
 // A link's cost toward a threat: 1, 20, 50 or 100 by its cover.

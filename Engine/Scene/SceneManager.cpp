@@ -5,6 +5,7 @@
 #include "Engine/Scene/SceneScriptStructs.h"
 
 #include "Core/Foundation/MathUtils.h"
+#include "Core/Foundation/OutputDevice.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/CoreScriptStructs.h"
 #include "Core/Object/ScriptLayout.h"
@@ -226,6 +227,7 @@ void ASceneManager::SetSceneStartTime() {
     return;
   SceneClock = 0.f;
   ActiveSubActions.Empty();
+  UBOOL bFull = 0;
   FLOAT Time = 0.f;
   for (INT i = 0; i < ActionList.Num(); i++) {
     UMatAction* Action = ActionList(i);
@@ -238,6 +240,14 @@ void ASceneManager::SetSceneStartTime() {
       UMatSubAction* Sub = Action->SubActionList(j);
       if (!Sub)
         continue;
+      // More sub-actions in the map than one array holds: the rest never run.
+      if (ActiveSubActions.Num() >= TArray<UMatSubAction*>::Limit) {
+        if (!bFull)
+          GWarn->Logf(NAME_Warning, "%s: ActiveSubActions refused past %d sub-actions: %s on are left out",
+                      *GetPathName(), ActiveSubActions.Num(), *Sub->GetPathName());
+        bFull = 1;
+        continue;
+      }
       Sub->Status = SASTATUS_Waiting;
       Sub->StartFraction = (Time + Sub->Delay) / SceneLength;
       Sub->EndFraction = (Time + Sub->Delay + Sub->Duration) / SceneLength;

@@ -2,6 +2,7 @@
 // sample the segment between their interpolation points, the Bezier sampler,
 // the scene manager's path preparation and the camera position on samples.
 #include "Core/Foundation/MathUtils.h"
+#include "Core/Foundation/OutputDevice.h"
 #include "Engine/Scene/SceneManager.h"
 
 FSceneTools GSceneTools;
@@ -56,6 +57,10 @@ INT FSceneTools::GetPathStyle(UMatAction* Action) {
 void FSceneTools::GetSamples(ASceneManager* Scene, UMatAction* From, TArray<FVector>* Out) {
   UMatAction* To = GetNextAction(Scene, From);
   if (!From || !To || From == To || !From->PathPoint || !To->PathPoint)
+    return;
+  // A segment that would pass the array's limit is left out (the caller
+  // reports it): the array would otherwise stop the program.
+  if (Out->Num() > TArray<FVector>::Limit - SamplesPerSegment)
     return;
   const FVector Start = From->PathPoint->Location;
   const FVector End = To->PathPoint->Location;
@@ -134,13 +139,22 @@ FPathIdx::FPathIdx(ASceneManager* Scene, INT I, UMatAction* InAction) : Idx(I), 
 
 void ASceneManager::PreparePath() {
   PathSamples.Empty();
+  UBOOL bFull = 0;
   for (INT i = 0; i < ActionList.Num(); i++) {
     UMatAction* Action = ActionList(i);
     if (!Action)
       continue;
     Action->SegmentSamples.Empty();
     UMatAction* Prev = GSceneTools.GetPrevAction(this, Action);
+    // The whole path of an action list from the map too long for one array
+    // ends where it fills; each action keeps its own segment.
+    const INT Before = PathSamples.Num();
     GSceneTools.GetSamples(this, Prev, &PathSamples);
+    if (PathSamples.Num() == Before && !bFull && Before > TArray<FVector>::Limit - SamplesPerSegment) {
+      bFull = 1;
+      GWarn->Logf(NAME_Warning, "%s: PathSamples refused past %d samples: the segments from %s on are left out",
+                  *GetPathName(), Before, *Action->GetPathName());
+    }
     GSceneTools.GetSamples(this, Prev, &Action->SegmentSamples);
     if ((Action->MatActionFlags & UMatAction::bFixedSpeed) && Action->FixedSpeed != 0.f)
       Action->Duration = Action->SegmentLength / Action->FixedSpeed;

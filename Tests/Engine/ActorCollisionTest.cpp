@@ -75,6 +75,41 @@ TEST_F(ActorCollisionTest, ATouchThatEndsTheTouchSuppressesTheReverseTouch) {
   EXPECT_EQ(A->TouchList.Num() + B->TouchList.Num(), 0);
 }
 
+// A Touch whose script destroys either actor ends that touch: the touched
+// actor did not list the other yet, so nothing else would remove the entry,
+// and an actor freed without a reference scan would be left in a touch list.
+TEST_F(ActorCollisionTest, ATouchWhoseScriptDestroysEitherActorLeavesNoEntryBehind) {
+  struct FCase {
+    const char* What;
+    UBOOL bDestroyOther;
+  };
+  for (const FCase& Case : {FCase{"the touched actor destroyed", 1}, FCase{"the toucher destroyed", 0}}) {
+    SCOPED_TRACE(Case.What);
+    ATestToucher* Stay = (ATestToucher*)Place(ATestToucher::StaticClass(), nullptr, FVector(0, 0, 0), 10, 10, 0, 0);
+    ATestToucher* New = (ATestToucher*)Make(ATestToucher::StaticClass());
+    New->XLevel = Level;
+    New->LevelInfo = Info;
+    New->Location = FVector(5, 0, 0);
+    New->CollisionRadius = New->CollisionHeight = 10.f;
+    New->ActorFlags3 |= AActor::bCanOverlap;
+    Level->Actors.AddItem(New);
+    Level->Actors.AddItem(Stay);
+    AActor* Doomed = Case.bDestroyOther ? (AActor*)Stay : (AActor*)New;
+    AActor* Survivor = Case.bDestroyOther ? (AActor*)New : (AActor*)Stay;
+    Doomed->ActorFlags3 |= AActor::bFreeWithoutScan;
+    if (Case.bDestroyOther)
+      New->bDestroyOtherOnTouch = 1;
+    else
+      New->bDestroySelfOnTouch = 1;
+    New->SetCollision(1, 0, 0);  // touches Stay: New's Touch runs first
+    EXPECT_TRUE(Doomed->ActorFlags & AActor::bDestroyed);
+    EXPECT_EQ(Survivor->TouchList.FindItemIndex(Doomed), INDEX_NONE);
+    Level->CleanupDestroyed(0);  // frees it: it needs no reference scan
+    Survivor->SetCollision(0, 0, 0);  // walks its touch list
+    EXPECT_EQ(Survivor->TouchList.Num(), 0);
+  }
+}
+
 TEST_F(ActorCollisionTest, SwitchingCollisionOnTouchesWhatItOverlapsButNotWhatBlocksIt) {
   Place(ATestToucher::StaticClass(), "Soft", FVector(0, 0, 0), 10, 10, 0, 0);
   AActor* Wall = Place(ATestToucher::StaticClass(), "Wall", FVector(0, 5, 0), 10, 10, 1, 1);

@@ -128,7 +128,41 @@ INSTANTIATE_TEST_SUITE_P(
                     FTurnCase{200, 100, 30, 0, 170},          // the shorter way down
                     FTurnCase{100, 65500, 40, 0, 60},         // the shorter way is across 0
                     FTurnCase{1000, 1000, 0, 0, 1000},        // no rate, no turn
-                    FTurnCase{65000, 100, 1000, 1, 100}));    // a fixed direction reaching its goal
+                    FTurnCase{65000, 100, 1000, 1, 100},      // a fixed direction reaching its goal
+                    FTurnCase{200, 100, (INT)0x80000000, 0, 100},  // a rate of -2^31 from script
+                    FTurnCase{200, 100, 0x7FFFFFFF, 0, 100}));     // ... and of 2^31 - 1
+
+// A fixed direction without a desired angle turns by the whole rate; a rate
+// near the integers' end wraps as the angle does.
+TEST_F(ActorPhysicsTest, AFixedTurnWithoutADesiredAngleWrapsByTheWholeRate) {
+  AActor* A = Mobile<AActor>(ATestEventActor::StaticClass(), "Spinner", FVector(0, 0, 0));
+  A->ActorFlags3 |= AActor::bFixedRotationDir;
+  EXPECT_EQ(A->fixedTurn(100, 0, 1000), 1100);
+  EXPECT_EQ(A->fixedTurn(100, 0, 0x7FFFFFFF), 99);
+  EXPECT_EQ(A->fixedTurn(100, 0, (INT)0x80000000), 100);
+}
+
+// A computer-controlled pawn turns toward its desired yaw at twice the gap,
+// kept between its rate and twice its rate; a rate from script past half
+// the integers still gives a turn.
+TEST_F(ActorPhysicsTest, AnAIPawnTurnsTowardItsDesiredYawAtItsRate) {
+  struct FCase {
+    INT RotationRate;
+    INT ExpectedYaw;
+  };
+  for (const FCase& Case : {FCase{1000, 100}, FCase{0x40000001, 10000}}) {
+    SCOPED_TRACE(Case.RotationRate);
+    APawn* Pawn = Walker(FVector(0, 0, 0));
+    Pawn->Controller->ActorFlags3 |= AActor::bTurnToFocus;
+    Pawn->Rotation = FRotator(0, 0, 0);
+    Pawn->DesiredRotation = FRotator(0, 10000, 0);
+    Pawn->RotationRate = FRotator(0, Case.RotationRate, 0);
+    Pawn->physicsRotation(0.05f, FVector(0, 0, 0));
+    // At 1000: the gap's 20000 clamped to 2000 a second, 100 in 0.05 s.
+    EXPECT_EQ(Pawn->Rotation.Yaw, Case.ExpectedYaw);
+    Level->DestroyActor(Pawn);
+  }
+}
 
 TEST_F(ActorPhysicsTest, SettingTheCurrentModeChangesNothingAndLeavingForRestStopsTheActor) {
   AActor* A = Mobile<AActor>(ATestEventActor::StaticClass(), "Thing", FVector(0, 0, 0));

@@ -168,6 +168,13 @@ TEST_F(ActorSoundTest, TheProjectorBaseFollowsTheBaseOfNonCollidingAcceptingActo
   EXPECT_EQ(Child->GetProjectorBase(), Base);
   Child->ActorFlags2 |= AActor::bCollidesWithActors;
   EXPECT_EQ(Child->GetProjectorBase(), Child);
+  // A base chain that loops (a damaged map or save) still gives an answer.
+  Child->ActorFlags2 &= ~AActor::bCollidesWithActors;
+  Base->ActorFlags |= AActor::bAcceptsProjectors;
+  Base->Base = Child;
+  const AActor* Found = Child->GetProjectorBase();
+  EXPECT_TRUE(Found == Child || Found == Base);
+  Base->Base = nullptr;
   Child->Base = nullptr;
 }
 

@@ -96,6 +96,77 @@ TEST_F(AttachmentTest, ABaseNeverLeadsBackToTheActor) {
   EXPECT_FALSE(A->IsBasedOn(B));
 }
 
+// An owner chain never leads back to the actor either: the owner walks
+// (IsOwnedBy, GetTopOwner, the child iterator, the tick order) would loop.
+TEST_F(AttachmentTest, AnOwnerNeverLeadsBackToTheActor) {
+  AActor* A = Actor("A");
+  AActor* B = Actor("B");
+  AActor* C = Actor("C");
+  B->SetOwner(A);
+  C->SetOwner(B);
+  GCollisionLog.clear();
+  A->SetOwner(A);
+  A->SetOwner(C);
+  EXPECT_EQ(A->Owner, nullptr);
+  EXPECT_TRUE(GCollisionLog.empty());  // refused before any event
+  EXPECT_NE(Warn.All().find("Owner"), std::string::npos) << Warn.All();
+  EXPECT_TRUE(C->IsOwnedBy(A));
+  EXPECT_FALSE(A->IsOwnedBy(C));
+  EXPECT_EQ(C->GetTopOwner(), A);
+  // A sane change still raises both events.
+  C->SetOwner(A);
+  EXPECT_EQ(GCollisionLog, (Log{"B.LostChild(C)", "A.GainedChild(C)"}));
+}
+
+// Owner and base chains that a damaged map or save (or a script writing the
+// fields) closes into a loop are walked to where the loop closes.
+TEST_F(AttachmentTest, WalksOfALoopedOwnerOrBaseChainEnd) {
+  AActor* A = Actor("A");
+  AActor* B = Actor("B");
+  AActor* C = Actor("C");
+  AActor* Other = Actor("Other");
+  // A -> B -> C -> B: a loop that does not return to the first link.
+  A->Owner = B, B->Owner = C, C->Owner = B;
+  A->Base = B, B->Base = C, C->Base = B;
+  EXPECT_TRUE(A->IsOwnedBy(C));
+  EXPECT_FALSE(A->IsOwnedBy(Other));
+  EXPECT_NE(A->GetTopOwner(), nullptr);
+  EXPECT_EQ(A->GetTopPlayerController(), nullptr);
+  EXPECT_TRUE(A->IsBasedOn(C));
+  EXPECT_FALSE(A->IsBasedOn(Other));
+  EXPECT_FALSE(A->IsJoinedTo(Other));
+  A->ActorFlags2 |= AActor::bUseBaseAmbientLight;
+  B->ActorFlags2 |= AActor::bUseBaseAmbientLight;
+  C->ActorFlags2 |= AActor::bUseBaseAmbientLight;
+  EXPECT_NE(A->GetAmbientLightingActor(), nullptr);
+  // Basing Other on the loop still terminates, and Other is attached.
+  Other->SetBase(A);
+  EXPECT_EQ(Other->Base, A);
+  // Self-loops too.
+  Other->Owner = Other;
+  EXPECT_FALSE(Other->IsOwnedBy(A));
+  EXPECT_EQ(Other->GetTopOwner(), Other);
+}
+
+// The old base's Detach may base the new base on the actor (script runs
+// there): the actor is then left without a base instead of closing a loop.
+TEST_F(AttachmentTest, ADetachThatWouldCloseALoopLeavesTheActorUnbased) {
+  AActor* Old = Actor("Old");
+  AActor* New = Actor("New");
+  AActor* A = Actor("A");
+  A->SetBase(Old);
+  GEventLogHook = [&](UObject*, const std::string& Line) {
+    if (Line == "Old.Detach(A)")
+      New->SetBase(A);
+  };
+  A->SetBase(New);
+  GEventLogHook = nullptr;
+  EXPECT_EQ(New->Base, A);
+  EXPECT_EQ(A->Base, nullptr);
+  EXPECT_FALSE(A->IsBasedOn(New));
+  EXPECT_EQ(Old->AttachedActors.Num(), 0);
+}
+
 TEST_F(AttachmentTest, RebasingOnTheSameBaseIsQuietUnlessRigid) {
   AActor* Base = Actor("Base", FVector(10, 0, 0));
   AActor* A = Actor("A", FVector(10, 0, 30));

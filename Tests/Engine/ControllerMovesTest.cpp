@@ -29,6 +29,7 @@ public:
 
   void SetUp() override {
     FEngineLevelTest::SetUp();
+    GMoveHook = nullptr;
     GMoveEvents.clear();
     GMoveSteps.clear();
     GReachQueries.clear();
@@ -66,7 +67,28 @@ public:
     ASSERT_TRUE(Controller->GotoLabel(FName("Begin")));
     Controller->ProcessState(0.1f);
   }
+  void TearDown() override {
+    GMoveHook = nullptr;
+    FEngineLevelTest::TearDown();
+  }
   INT Latent() const { return Controller->GetStateFrame()->LatentAction; }
+  // An edge From -> To, 60 wide and lower than the pawn: not supported.
+  UReachSpec* LowEdge(UActorLite* From, UActorLite* To) {
+    UReachSpec* Edge = (UReachSpec*)Make(UReachSpec::StaticClass());
+    Edge->Start = From;
+    Edge->End = To;
+    Edge->CollisionRadius = 60;
+    Edge->CollisionHeight = 20;
+    From->PathList.AddItem(Edge);
+    return Edge;
+  }
+  // What script does when it takes the pawn away: the controller lets go of
+  // it.
+  void Unpossess() {
+    if (Controller->Pawn)
+      Controller->Pawn->Controller = nullptr;
+    Controller->Pawn = nullptr;
+  }
   INT Count(const std::string& Event) const { return (INT)std::count(GMoveEvents.begin(), GMoveEvents.end(), Event); }
 };
 
@@ -246,12 +268,7 @@ TEST_F(ControllerMoveTest, MoveTowardANodeAlongAnUnsupportedEdgeAsksScriptToPrep
   APathNode* Anchor = (APathNode*)Place(APathNode::StaticClass(), "Anchor", FVector(0, 0, 0));
   APathNode* Next = (APathNode*)Place(APathNode::StaticClass(), "Next", FVector(400, 0, 0));
   APathNode* After = (APathNode*)Place(APathNode::StaticClass(), "After", FVector(800, 0, 0));
-  UReachSpec* Edge = (UReachSpec*)Make(UReachSpec::StaticClass());
-  Edge->Start = Anchor;
-  Edge->End = Next;
-  Edge->CollisionRadius = 60;
-  Edge->CollisionHeight = 20;  // lower than the pawn: not supported
-  Anchor->PathList.AddItem(Edge);
+  UReachSpec* Edge = LowEdge(Anchor, Next);
   UReachSpec* Onward = (UReachSpec*)Make(UReachSpec::StaticClass());
   Onward->Start = Next;
   Onward->End = After;
@@ -371,6 +388,93 @@ TEST_F(ControllerMoveTest, EndClimbLadderEndsAMoveTowardALadderAndAnchorsAnOverl
   Stack.Code = Args;
   Controller->execInLatentExecution(Stack, &InLatent);
   EXPECT_EQ(InLatent, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Script run by the events of a move (a node's preparation, the controller's
+// PrepareForMove, a steering step's missed jump or pickup touch) may
+// unpossess the pawn: the move sets up nothing more and its poll ends it.
+TEST_F(ControllerMoveTest, AMoveWhosePawnScriptTakesAwayInAnEventEndsAtItsNextPoll) {
+  struct FCase {
+    const char* Name;
+    const char* Event;  // the event (or steering step) whose script unpossesses
+    INT Native;
+    INT StepsBeforeTaking;  // steering steps before the one that unpossesses
+  };
+  const FCase Cases[] = {
+      {"a node prepared on arrival", "SuggestMovePreparation", NATIVE_MoveToward, 0},
+      {"a special edge's node", "SuggestMovePreparation", NATIVE_MoveToward, -1},
+      {"PrepareForMove on an edge the pawn does not fit", "PrepareForMove", NATIVE_MoveToward, 0},
+      {"a MoveToward poll's steering step", "moveToward", NATIVE_MoveToward, 1},
+      {"a MoveTo poll's step toward the adjust point", "moveToward", NATIVE_MoveTo, 1},
+  };
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TearDown();
+    SetUp();
+    ATestSpecialNode* Anchor = (ATestSpecialNode*)Place(ATestSpecialNode::StaticClass(), "Anchor", FVector(0, 0, 0));
+    ATestSpecialNode* Next = (ATestSpecialNode*)Place(ATestSpecialNode::StaticClass(), "Next", FVector(400, 0, 0));
+    UReachSpec* Edge = LowEdge(Anchor, Next);
+    Pawn->Anchor = Anchor;
+    Pawn->bAtAnchor = 1;
+    if (Case.StepsBeforeTaking == 0 && std::string(Case.Event) == "SuggestMovePreparation")
+      Next->MoveHintFlags |= ANavigationPoint::bPrepareOnArrival;
+    if (Case.StepsBeforeTaking < 0) {
+      Edge->bSpecialPath = 1;
+      Next->MoveHintFlags |= ANavigationPoint::bPrepareOnSpecialPath;
+    }
+    Controller->InitExecution();
+    Controller->GetStateFrame()->ProbeMask |= QWORD(1) << (362 - NAME_PROBEMIN);  // PrepareForMove
+    StartKeepingProbes = 1;
+    INT Steps = 0;
+    GMoveHook = [&](UObject* Object, const std::string& What) {
+      if (What != Case.Event)
+        return;
+      if (What == "moveToward" && Steps++ < Case.StepsBeforeTaking)
+        return;
+      Unpossess();
+    };
+    if (Case.Native == NATIVE_MoveTo) {
+      Start([](FScriptAssembler& A) {
+        A.NativeCall(NATIVE_MoveTo).VectorConst(300, 0, 0).Nothing().Nothing().EndParms();
+      });
+      Controller->ControllerFlags |= AController::bAdjusting;
+    } else {
+      Start([&](FScriptAssembler& A) {
+        A.NativeCall(NATIVE_MoveToward).ObjectConst(O(Next)).Nothing().Nothing().Nothing().Nothing().EndParms();
+      });
+    }
+    // The polls run until the move ends; the pawn taken away ends it.
+    for (INT i = 0; i < 3 && Latent(); i++)
+      Controller->ProcessState(0.1f);
+    EXPECT_EQ(Controller->Pawn, nullptr);
+    EXPECT_EQ(Latent(), 0);
+    EXPECT_EQ(GMoveSteps, (std::vector<INT>{1, 2}));
+  }
+}
+
+// The edge test takes the pawn's size and safe fall speed as integers: a
+// speed from script past the integers saturates.
+TEST_F(ControllerMoveTest, MoveTowardTestsTheEdgeWithASaturatedFallSpeed) {
+  APathNode* Anchor = (APathNode*)Place(APathNode::StaticClass(), "Anchor", FVector(0, 0, 0));
+  APathNode* Next = (APathNode*)Place(APathNode::StaticClass(), "Next", FVector(400, 0, 0));
+  UReachSpec* Edge = LowEdge(Anchor, Next);
+  Edge->CollisionHeight = 100;  // high enough: only the landing speed decides
+  Edge->MaxLandingSpeed = 500;
+  Pawn->Anchor = Anchor;
+  Pawn->bAtAnchor = 1;
+  Pawn->SafeFallSpeed = 1e30f;
+  Controller->InitExecution();
+  Controller->GetStateFrame()->ProbeMask |= QWORD(1) << (362 - NAME_PROBEMIN);  // PrepareForMove
+  StartKeepingProbes = 1;
+  Start([&](FScriptAssembler& A) {
+    A.NativeCall(NATIVE_MoveToward).ObjectConst(O(Next)).Nothing().Nothing().Nothing().Nothing().EndParms();
+  });
+  EXPECT_EQ(Controller->CurrentPathSpec, Edge);
+  EXPECT_EQ(Count("Mover.PrepareForMove"), 0) << "the edge supports a pawn that survives any landing";
 }
 
 }  // namespace

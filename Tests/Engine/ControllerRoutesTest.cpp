@@ -24,6 +24,7 @@ public:
 
   void SetUp() override {
     FEngineLevelTest::SetUp();
+    GMoveHook = nullptr;
     GMoveEvents.clear();
     GReachQueries.clear();
     Controller = (ATestMoveController*)Place(ATestMoveController::StaticClass(), "Router", FVector(0, 0, 0));
@@ -37,6 +38,10 @@ public:
     Pawn->bRealArrival = 1;
     Pawn->LastRouteFailTime = -1.f;  // searches at level time 0 are not refused
     Pawn->PawnFlags |= APawn::bMayWalk;
+  }
+  void TearDown() override {
+    GMoveHook = nullptr;
+    FEngineLevelTest::TearDown();
   }
   // The walking link From -> To.
   UReachSpec* Link(UActorLite* From, UActorLite* To) {
@@ -327,6 +332,115 @@ TEST_F(ControllerRoutesTest, InterceptingAPawnOffItsRouteMakesItsRouteNodesGoals
        [&](FScriptAssembler& X) { X.ObjectConst(O(Target)).ObjectConst(O(Goal)).Nothing(); }, &Found);
   EXPECT_EQ(Found, nullptr);
   EXPECT_FALSE(R1->RouteFlags & ANavigationPoint::bNextRouteGoal);
+}
+
+}  // namespace
+
+namespace {
+
+// What script does when it takes a controller's pawn away.
+void Unpossess(AController* C) {
+  if (C->Pawn)
+    C->Pawn->Controller = nullptr;
+  C->Pawn = nullptr;
+}
+
+// Events raised while a route is found or chosen run script that may take
+// the searching controller's pawn away: no route is given and nothing reads
+// the pawn that has gone.
+TEST_F(ControllerRoutesTest, ARouteWhosePawnAnEventTakesAwayIsGivenUpWithoutReadingThePawn) {
+  struct FCase {
+    const char* Event;
+    UBOOL bSpecialPath;  // the edge to the special node is special (the search asks its cost)
+  };
+  for (const FCase& Case : {FCase{"SpecialHandling", 0}, FCase{"SpecialCost", 1}}) {
+    SCOPED_TRACE(Case.Event);
+    TearDown();
+    SetUp();
+    ATestSpecialNode* Special = NodeOf<ATestSpecialNode>("Special", FVector(100, 0, 0));
+    APathNode* Goal = Node("Goal", FVector(900, 0, 0));
+    APathNode* Lift = Node("Lift", FVector(200, 0, 0));
+    Special->Answer = Lift;  // not reachable: a search toward it follows
+    UReachSpec* ToSpecial = Link(Anchor, Special);
+    Link(Special, Goal);
+    Link(Anchor, Lift);
+    if (Case.bSpecialPath) {
+      ToSpecial->bSpecialPath = 1;
+      Special->NavFlags |= ANavigationPoint::bSpecialPath;
+    }
+    ListNodes(Info, {Anchor, Special, Goal, Lift});
+    Controller->ControllerFlags |= AController::bMayUseSpecialMoves;
+    GMoveHook = [&](UObject*, const std::string& What) {
+      if (What == Case.Event)
+        Unpossess(Controller);
+    };
+    UActorLite* Found = Controller->FindPath(FVector(0, 0, 0), Goal, 0, nullptr, 0.f);
+    EXPECT_EQ(Controller->Pawn, nullptr);
+    if (Case.bSpecialPath)
+      EXPECT_EQ(Found, nullptr);  // nobody takes the route
+    else
+      EXPECT_EQ(Found, Special);  // the node is given as it is
+  }
+}
+
+TEST_F(ControllerRoutesTest, InterceptingWhenTheOtherSearchsEventTakesThisPawnAwayGivesNoRoute) {
+  ATestRecordingPlayer* Other = (ATestRecordingPlayer*)Place(ATestRecordingPlayer::StaticClass(), "Other",
+                                                             FVector(0, 0, 0));
+  ATestMovePawn* Target = (ATestMovePawn*)Place(ATestMovePawn::StaticClass(), "Target", FVector(0, 0, 0));
+  Target->Controller = Other;
+  Other->Pawn = Target;
+  Other->ControllerFlags |= AController::bMayUseSpecialMoves;
+  Other->RouteFailSpot = FVector(1, 2, 3);  // not where it stands: its route is searched again
+  Target->Anchor = Anchor;
+  Target->bAtAnchor = 1;
+  Target->bRealArrival = 1;
+  Target->LastRouteFailTime = -1.f;
+  Target->PawnFlags |= APawn::bMayWalk;
+  std::vector<UActorLite*> TargetReach;
+  Target->Reachable = &TargetReach;
+  ATestSpecialNode* Special = NodeOf<ATestSpecialNode>("Special", FVector(100, 0, 0));
+  APathNode* Goal = Node("Goal", FVector(900, 0, 0));
+  Special->Answer = Goal;
+  Link(Anchor, Special);
+  Link(Special, Goal);
+  ListNodes(Info, {Anchor, Special, Goal});
+  GMoveHook = [&](UObject*, const std::string& What) {
+    if (What == "SpecialHandling")
+      Unpossess(Controller);
+  };
+  UActorLite* Found = Anchor;
+  Call(Controller, &AController::execFindPathToIntercept,
+       [&](FScriptAssembler& X) { X.ObjectConst(O(Target)).ObjectConst(O(Goal)).Nothing(); }, &Found);
+  EXPECT_EQ(Controller->Pawn, nullptr);
+  EXPECT_EQ(Found, nullptr);
+}
+
+// A search asked for from an event of a running search (a node's special
+// cost) would clear and rewrite the nodes' search fields under it: it is
+// refused, and the running search finds its route.
+TEST_F(ControllerRoutesTest, ASearchAskedForFromARunningSearchsEventIsRefused) {
+  ATestSpecialNode* Special = NodeOf<ATestSpecialNode>("Special", FVector(100, 0, 0));
+  APathNode* Goal = Node("Goal", FVector(900, 0, 0));
+  APathNode* Elsewhere = Node("Elsewhere", FVector(-300, 0, 0));
+  UReachSpec* ToSpecial = Link(Anchor, Special);
+  ToSpecial->bSpecialPath = 1;
+  Special->NavFlags |= ANavigationPoint::bSpecialPath;
+  Link(Special, Goal);
+  Link(Anchor, Elsewhere);
+  ListNodes(Info, {Anchor, Special, Goal, Elsewhere});
+  std::vector<UActorLite*> Nested;
+  GMoveHook = [&](UObject*, const std::string& What) {
+    if (What == "SpecialCost")
+      Nested.push_back(Controller->FindPath(FVector(0, 0, 0), Elsewhere, 0, nullptr, 0.f));
+  };
+  UActorLite* Found = Controller->FindPath(FVector(0, 0, 0), Goal, 0, nullptr, 0.f);
+  ASSERT_EQ(Nested.size(), 1u);
+  EXPECT_EQ(Nested[0], nullptr);
+  EXPECT_EQ(Found, Special);
+  EXPECT_EQ(Controller->RouteTarget, Goal);
+  EXPECT_EQ(Controller->RouteCache[0], Special);
+  EXPECT_EQ(Controller->RouteCache[1], Goal);
+  EXPECT_NE(Warn.All().find("route search refused"), std::string::npos) << Warn.All();
 }
 
 }  // namespace

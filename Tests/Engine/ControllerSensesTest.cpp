@@ -59,10 +59,14 @@ TEST_F(ControllerSensesTest, TheListNativesLinkAtTheHeadAndUnlinkAnywhere) {
   };
   auto List = [&] {
     std::vector<AController*> Out;
-    for (AController* X = Info->FirstController; X; X = X->NextController) Out.push_back(X);
+    for (AController* X = Info->FirstController; X && Out.size() < 10; X = X->NextController) Out.push_back(X);
     return Out;
   };
   for (AController* X : {A, B, C}) Call(X, NATIVE_AddController);
+  EXPECT_EQ(List(), (std::vector<AController*>{C, B, A}));
+  // A controller added again stays where it is: linked a second time it
+  // would lead to itself and every walk of the list would loop.
+  for (AController* X : {A, C}) Call(X, NATIVE_AddController);
   EXPECT_EQ(List(), (std::vector<AController*>{C, B, A}));
   Call(B, NATIVE_RemoveController);
   EXPECT_EQ(List(), (std::vector<AController*>{C, A}));
@@ -85,8 +89,11 @@ TEST_F(ControllerSensesTest, ThePlayerListNativesKeepTheirOwnList) {
   };
   Call(A, "AddPlayerController");
   Call(B, "AddPlayerController");
+  Call(A, "AddPlayerController");
+  Call(B, "AddPlayerController");
   EXPECT_EQ(Info->FirstPlayerController, B);
   EXPECT_EQ(B->NextPlayerController, A);
+  EXPECT_EQ(A->NextPlayerController, nullptr);
   EXPECT_EQ(Info->FirstController, nullptr);
   Call(A, "RemovePlayerController");
   EXPECT_EQ(Info->FirstPlayerController, B);
@@ -617,6 +624,13 @@ TEST_F(AimErrorTest, TheDrawnErrorStaysBelowAPositiveMaximumAtTheTopOfTheRandomR
   appRandInit(Seed);
   EXPECT_EQ(Mind->CalculateNPCWeaponError(0, Weapon, MaxError, 9), 0) << "no error stays none";
   EXPECT_EQ(MaxError, 0);
+  // A record whose scale turns its minimum and maximum into opposite ends of
+  // the integers: the span between them is not an int.
+  Weapon->Accuracy.SinglePlay = {1, -1, -1, -1, -1e30f};
+  Mind->Fatigue = 0.5f;
+  appRandInit(Seed);
+  Mind->CalculateNPCWeaponError(1, Weapon, MaxError, 9);
+  EXPECT_EQ(MaxError, 0);  // halfway from -2^31 to 2^31 - 1, truncated
 }
 
 TEST_F(AimErrorTest, AWeaponWithoutARecordOrNoPawnGivesNoError) {

@@ -516,6 +516,15 @@ TEST_F(EnvironmentNativesTest, FearCostsFallOffUntilTheNodeIsDropped) {
   EXPECT_EQ(Game->FearedNodes(1), (UActorLite*)Light);
   Run(Game, "DoFallOff");
   EXPECT_EQ(Game->FearedNodes.Num(), 1);
+
+  // A fall-off from script too large for the costs saturates them.
+  Game->FearedNodes.Empty();
+  Node->FearCost[0] = Node->FearCost[1] = 3;
+  Game->AddFearedNode(Node);
+  Game->FearCostFallOff = 1e30f;
+  Run(Game, "DoFallOff");
+  EXPECT_EQ(Node->FearCost[0], 0x7FFFFFFF);
+  EXPECT_EQ(Game->FearedNodes.Num(), 1);
 }
 
 TEST_F(EnvironmentNativesTest, StairPitchIgnoresLongStepsAndRewritesHighPitches) {
@@ -541,6 +550,17 @@ TEST_F(EnvironmentNativesTest, StairPitchIgnoresLongStepsAndRewritesHighPitches)
   // Eased toward a level view (or a stair pitch) by 0.4 of the way.
   EXPECT_GT(Short.ReturnValue, -25536);
   EXPECT_LT(Short.ReturnValue, 0);
+  // Stairs up ahead (two steps) raise the view toward 3600, also from a pitch
+  // script set to the least integer.
+  Model->AddSolid(FBox(FVector(60, -200, 0), FVector(100, 200, 30)));
+  Model->AddSolid(FBox(FVector(100, -200, 0), FVector(300, 200, 45)));
+  for (INT Pitch : {-1000, (INT)0x80000000}) {
+    SCOPED_TRACE(Pitch);
+    Player->Rotation.Pitch = Pitch;
+    Run(Player, "DoStair", Short);
+    EXPECT_GT(Short.ReturnValue, Pitch) << "raised toward the stairs";
+    EXPECT_LT(Short.ReturnValue, 3600);
+  }
   // Without a pawn the pitch comes back as it is.
   Player->Pawn = nullptr;
   Player->Rotation.Pitch = 40000;

@@ -179,6 +179,9 @@ TEST_F(LevelTickTest, ATimerFiresOncePerUpdateAndKeepsTheRemainder) {
       {1.f, 0.25f, 0.5f, 1, 0, 0.75f, 1.f},
       {1.f, 0.5f, 0.5f, 1, 1, 0.f, 1.f},
       {0.f, 0.f, 5.f, 1, 0, 0.f, 0.f},
+      // An interval from script so small that the count of periods passes
+      // the integers: it saturates (fired once, the remainder as good as kept).
+      {1e-30f, 0.f, 1.f, 1, 1, 1.f, 1e-30f},
   };
   ATestTickActor* Actor = Add<ATestTickActor>("Timed");
   for (const FCase& Case : Cases) {

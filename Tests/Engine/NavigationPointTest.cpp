@@ -327,6 +327,24 @@ TEST_F(NavigationPointTest, ADoorChainsItsMoversAndReportsWhatIsWrong) {
   EXPECT_EQ(Other->AssociatedLevelGeometry(), Other);
   EXPECT_TRUE(Other->HasAssociatedLevelGeometry(Other));
   EXPECT_FALSE(Other->HasAssociatedLevelGeometry(First));
+
+  // A follower chain from the map that loops, back to the first mover or
+  // to a later one, is walked to where its loop closes.
+  AMover* Third = Mover("Third");
+  struct FCase {
+    const char* What;
+    AMover* LoopBackTo;
+  };
+  for (const FCase& Case : {FCase{"the first mover", First}, FCase{"a later mover", Grouped},
+                            FCase{"the last mover itself", Third}}) {
+    SCOPED_TRACE(Case.What);
+    Door->MyDoor = First;
+    First->Follower = Grouped;
+    Grouped->Follower = Third;
+    Third->Follower = Case.LoopBackTo;
+    EXPECT_TRUE(Door->HasAssociatedLevelGeometry(Third));
+    EXPECT_FALSE(Door->HasAssociatedLevelGeometry(Other));
+  }
 }
 
 }  // namespace

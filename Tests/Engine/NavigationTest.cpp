@@ -9,12 +9,14 @@
 #include "Core/Object/Class.h"
 #include "Engine/Actors/Brush.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Game/Level.h"
 #include "Engine/Movement/AStarSearch.h"
 #include "Engine/Movement/RouteSearch.h"
 #include "Engine/Physics/KVehicle.h"
 #include "Tools/ScriptKit/ScriptPackageComposer.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/Engine/MoveTestDoubles.h"
+#include "Tests/Support/EngineFixtures/ModelBuilder.h"
 
 namespace {
 
@@ -311,6 +313,249 @@ TEST_F(NavigationTest, AnObstacleJumpWithDoubleHeightTestsTwiceTheHeadroomThenFa
   }
 }
 
+// A physics volume over the box Min..Max (in the level's collision hash, so
+// the pawn's test moves find it).
+APhysicsVolume* MakeBoxVolume(FEngineLevelTest& Test, UClass* Class, const FVector& Min, const FVector& Max,
+                              DWORD Flags) {
+  APhysicsVolume* V = (APhysicsVolume*)Test.Make(Class);
+  V->XLevel = Test.Level;
+  V->LevelInfo = Test.Info;
+  V->Brush = (UModel*)Test.Make(UModel::StaticClass());
+  FModelBuilder::SolidBox(FBox(Min, Max)).Build(V->Brush);
+  V->DrawScale = 1.f;
+  V->DrawScale3D = FVector(1, 1, 1);
+  V->PhysicsVolumeFlags |= Flags;
+  V->Gravity = FVector(0, 0, -1000);
+  V->SetCollision(1, 0, 0);
+  return V;
+}
+
+// Swimming: through water the way takes the swim flag; out of it a walker
+// climbs onto the bank and the way counts as walking, a flier flies on.
+TEST_F(NavigationTest, ASwimmerReachesThroughWaterAndLeavesItByClimbingOrFlying) {
+  APhysicsVolume* Water = MakeBoxVolume(*this, APhysicsVolume::StaticClass(), FVector(-1000, -1000, -1000),
+                                        FVector(1000, 1000, 0), APhysicsVolume::bWaterVolume);
+  struct FCase {
+    const char* What;
+    FVector Start, Dest;
+    DWORD Abilities;
+    INT Expected;
+  };
+  const FCase Cases[] = {
+      {"through the water", FVector(0, 0, -300), FVector(600, 0, -300), APawn::bMaySwim, APawn::MoveFlagSwim},
+      {"out onto the bank", FVector(900, 0, -10), FVector(1300, 0, 0), APawn::bMaySwim | APawn::bMayWalk,
+       APawn::MoveFlagWalk},
+      {"out into the air, flying on", FVector(900, 0, -10), FVector(1300, 0, 300), APawn::bMaySwim | APawn::bMayFly,
+       APawn::MoveFlagSwim | APawn::MoveFlagFly},
+      {"out, neither walking nor flying", FVector(900, 0, -10), FVector(1300, 0, 0), APawn::bMaySwim, 0},
+  };
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    Pawn->PawnFlags = (Pawn->PawnFlags & ~(APawn::bMayWalk | APawn::bMaySwim | APawn::bMayFly)) | Case.Abilities;
+    Pawn->PhysicsMode = PHYS_Swimming;
+    ASSERT_TRUE(Level->FarMoveActor(Pawn, Case.Start, 1, 1, 0));
+    ASSERT_EQ(Pawn->CurrentPhysicsVolume, Water);
+    EXPECT_EQ(Pawn->Reachable(Case.Dest, nullptr), Case.Expected);
+    EXPECT_EQ(Pawn->Location, Case.Start) << "put back";
+  }
+}
+
+// Climbing: a goal on the ladder the pawn climbs is reached by the ladder; any
+// other goal is walked to.
+TEST_F(NavigationTest, ALadderGoalOnTheClimbedLadderIsReachedByTheLadder) {
+  ALadderVolume* Climbed = (ALadderVolume*)MakeBoxVolume(*this, ALadderVolume::StaticClass(), FVector(-50, -50, -50),
+                                                         FVector(50, 50, 1000), 0);
+  ALadderVolume* Other = (ALadderVolume*)Make(ALadderVolume::StaticClass());
+  ASSERT_TRUE(Level->FarMoveActor(Pawn, FVector(0, 0, 10), 1, 1, 0));  // the move finds the volume
+  ASSERT_EQ(Pawn->CurrentPhysicsVolume, Climbed);
+  ASSERT_EQ(Pawn->ClimbedLadder, Climbed);
+  Pawn->PhysicsMode = PHYS_Ladder;
+  Climbed->ClimbDir = Other->ClimbDir = FVector(0, 0, 1);
+  // Both off to the side and up: a walk there (without a floor) fails.
+  ALadder* Rung = (ALadder*)Place(ALadder::StaticClass(), "Rung", FVector(400, 0, 500), 10.f, 30.f, 0, 0);
+  APawn* Climber = (APawn*)Place(AScout::StaticClass(), "Climber", FVector(400, 200, 500), 20.f, 30.f, 0, 0);
+  Climber->PhysicsMode = PHYS_Ladder;
+  struct FCase {
+    const char* What;
+    UActorLite* Goal;
+    ALadderVolume* GoalLadder;
+    INT Expected;
+  };
+  const FCase Cases[] = {
+      {"a ladder node of the climbed ladder", Rung, Climbed, APawn::MoveFlagLadder},
+      {"a pawn on the climbed ladder", Climber, Climbed, APawn::MoveFlagLadder},
+      {"a ladder node of another ladder: walked, and no floor", Rung, Other, 0},
+      {"a pawn on another ladder: walked, and no floor", Climber, Other, 0},
+  };
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    Rung->MyLadder = Case.Goal == Rung ? Case.GoalLadder : nullptr;
+    Climber->ClimbedLadder = Case.Goal == Climber ? Case.GoalLadder : nullptr;
+    EXPECT_EQ(Pawn->Reachable(NodeLocation(Case.Goal), Case.Goal), Case.Expected);
+  }
+}
+
+// A rigid-body pawn reaches what it sees: a clear line is a walk.
+TEST_F(NavigationTest, ARigidBodyPawnReachesAGoalInClearSight) {
+  Pawn->PhysicsMode = PHYS_Kinetic;
+  APathNode* Goal = Node(FVector(500, 0, 0));
+  EXPECT_EQ(Pawn->Reachable(Goal->Location, Goal), APawn::MoveFlagWalk);
+  EXPECT_EQ(Pawn->Reachable(Goal->Location, nullptr), 0) << "a point without a goal";
+  Model->AddSolid(FBox(FVector(200, -500, -500), FVector(300, 500, 500)));
+  EXPECT_EQ(Pawn->Reachable(Goal->Location, Goal), 0);
+}
+
+// Pain volumes: a goal in one, or a walk that ends in one, is not reached;
+// a pawn immune to its damage kind goes on.
+TEST_F(NavigationTest, PainVolumesStopReachabilityUnlessThePawnIsImmune) {
+  Info->ActorFlags |= AActor::bLevelGeometry;  // the level's model stops moves
+  Model->AddSolid(FBox(FVector(-2000, -2000, -300), FVector(2000, 2000, -31)));  // a floor
+  Pawn->PhysicsMode = PHYS_Walking;
+  APhysicsVolume* Pain = (APhysicsVolume*)Make(APhysicsVolume::StaticClass(), "Pain");
+  Pain->PhysicsVolumeFlags |= APhysicsVolume::bPainCausing;
+  Pain->DamagePerSec = 10.f;
+  UClass* Fire = AInfo::StaticClass();  // a damage kind
+  Pain->DamageType = Fire;
+  APathNode* Goal = Node(FVector(300, 0, 0));
+  struct FCase {
+    const char* What;
+    AActor* InPain;  // the actor touching the pain volume
+    UBOOL bImmune;
+    FLOAT DamagePerSec;
+    UBOOL bReached;
+  };
+  const FCase Cases[] = {
+      {"no pain", nullptr, 0, 10.f, 1},
+      {"the goal in pain", Goal, 0, 10.f, 0},
+      {"the goal in pain, the pawn immune", Goal, 1, 10.f, 1},
+      {"the goal in a volume that does no damage", Goal, 0, 0.f, 1},
+      {"the walker in pain after its first step", Pawn, 0, 10.f, 0},
+  };
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    Goal->TouchList.Empty();
+    Pawn->TouchList.Empty();
+    if (Case.InPain)
+      Case.InPain->TouchList.AddItem(Pain);
+    Pawn->HurtImmunity = Case.bImmune ? Fire : nullptr;
+    Pain->DamagePerSec = Case.DamagePerSec;
+    EXPECT_EQ(Pawn->actorReachable(Goal, 1, 1) != 0, Case.bReached != 0);
+  }
+  UNavigationPointLite* Light = (UNavigationPointLite*)Make(UNavigationPointLite::StaticClass());
+  EXPECT_FALSE(Pawn->HurtByVolume(Light)) << "a light point touches nothing";
+  Pawn->TouchList.Empty();
+}
+
+// A pickup with a marker node is answered through the node's link from the
+// anchor; without an anchor or a marker it is walked to.
+TEST_F(NavigationTest, APickupWithAMarkerNodeIsReachedThroughTheNodesLink) {
+  Info->ActorFlags |= AActor::bLevelGeometry;  // the level's model stops moves
+  Model->AddSolid(FBox(FVector(-2000, -2000, -300), FVector(2000, 2000, -31)));  // a floor
+  Pawn->PhysicsMode = PHYS_Walking;
+  APathNode* Anchor = Node(FVector(0, 0, 0));
+  APathNode* Marker = Node(FVector(600, 0, 0));
+  APickup* Pickup = (APickup*)Place(APickup::StaticClass(), "Pickup", FVector(620, 0, 0), 10.f, 10.f, 0, 0);
+  AActor* Wall = nullptr;
+  struct FCase {
+    const char* What;
+    UBOOL bMarker, bLink, bAnchor, bWall;
+    UBOOL bReached;
+  };
+  const FCase Cases[] = {
+      {"linked marker, out of sight", 1, 1, 1, 1, 1},
+      {"unlinked marker", 1, 0, 1, 0, 0},
+      {"no anchor: walked to the pickup", 1, 0, 0, 0, 1},
+      {"no marker: walked to the pickup", 0, 1, 1, 0, 1},
+      {"no marker, out of sight", 0, 1, 1, 1, 0},
+  };
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    Anchor->PathList.Empty();
+    if (Case.bLink)
+      Link(Anchor, Marker);
+    Pickup->NavMarker = Case.bMarker ? Marker : nullptr;
+    Pawn->Anchor = Case.bAnchor ? Anchor : nullptr;
+    if (Case.bWall && !Wall)
+      Wall = Place(AActor::StaticClass(), "Wall", FVector(300, 0, 0), 40.f, 200.f);
+    else if (!Case.bWall && Wall) {
+      Level->DestroyActor(Wall);
+      Wall = nullptr;
+    }
+    EXPECT_EQ(Pawn->actorReachable(Pickup, 0, 0) != 0, Case.bReached != 0);
+  }
+}
+
+// A warp-zone marker counts as reached once the pawn is in the zone it
+// marks, however the walk went.
+TEST_F(NavigationTest, AWarpZoneMarkerIsReachedInItsZone) {
+  Pawn->PhysicsMode = PHYS_Walking;  // no floor: every walk fails at once
+  AWarpZoneMarker* Marker =
+      (AWarpZoneMarker*)Place(AWarpZoneMarker::StaticClass(), "Warp", FVector(500, 0, 0), 10.f, 30.f, 0, 0);
+  AZoneInfo* Zone = (AZoneInfo*)Make(AZoneInfo::StaticClass(), "Marked");
+  Model->AddZone(FBox(FVector(-1000, -1000, -1000), FVector(1000, 1000, 1000)), 1, Zone);  // zone 1's actor
+  ASSERT_TRUE(Level->FarMoveActor(Pawn, FVector(0, 0, 10), 1, 1, 0));  // the move finds the zone
+  ASSERT_EQ(Pawn->Region.Zone, Zone);
+  AZoneInfo* Elsewhere = (AZoneInfo*)Make(AZoneInfo::StaticClass(), "Elsewhere");
+  Marker->MarkedZone = Elsewhere;
+  EXPECT_EQ(Pawn->walkReachable(Marker->Location, 0, Marker), 0);
+  Marker->MarkedZone = Zone;
+  EXPECT_EQ(Pawn->walkReachable(Marker->Location, 0, Marker), APawn::MoveFlagWalk);
+  EXPECT_EQ(Pawn->walkReachable(Marker->Location, 0, nullptr), 0) << "a point is not a marker";
+  Pawn->PhysicsMode = PHYS_Flying;
+  EXPECT_EQ(Pawn->flyReachable(FVector(500, 0, 0), 0, Marker) & APawn::MoveFlagFly, APawn::MoveFlagFly);
+}
+
+// Side-steps around a wall in the way: the right side first, then the left,
+// as far as a sweep of the pawn finds room; a flier or swimmer that finds no
+// side rises over (or dives under) instead.
+TEST_F(NavigationTest, AWallInTheWayIsSteppedAroundOnTheFirstFreeSide) {
+  Pawn->EyeHeight = 20.f;
+  const FBox NarrowWall(FVector(100, -15, -100), FVector(120, 15, 100));
+  const FBox RightPost(FVector(-30, -120, -100), FVector(30, -40, 100));
+  const FBox LeftPost(FVector(-30, 40, -100), FVector(30, 120, 100));
+  struct FCase {
+    const char* What;
+    BYTE Physics;
+    std::vector<FBox> Solids;
+    UBOOL bAdjusts;
+    FVector AdjustLocation;
+  };
+  // The pawn at the origin (radius 20, height 30) heads for (500, 0, 0); a
+  // wall blocks its straight way, so the side step is 1.5 * 20 + 16 + 20 = 66.
+  const FCase Cases[] = {
+      {"the right side free", PHYS_Walking, {FBox(FVector(100, -10, -100), FVector(120, 500, 100))}, 1,
+       FVector(0, -66, 0)},
+      {"only the left side in view", PHYS_Walking, {FBox(FVector(100, -500, -100), FVector(120, 10, 100))}, 1,
+       FVector(0, 66, 0)},
+      {"both sides free: the right", PHYS_Walking, {NarrowWall}, 1, FVector(0, -66, 0)},
+      {"the right step blocked: the left", PHYS_Walking, {NarrowWall, RightPost}, 1, FVector(0, 66, 0)},
+      {"both steps blocked", PHYS_Walking, {NarrowWall, RightPost, LeftPost}, 0, FVector(0, 0, 0)},
+      // A flier's step does not widen for the blocked view: 46.
+      {"flying, the right side free", PHYS_Flying, {FBox(FVector(100, -10, -100), FVector(120, 500, 100))}, 1,
+       FVector(0, -46, 0)},
+      {"flying, both steps blocked: up", PHYS_Flying, {NarrowWall, RightPost, LeftPost}, 1, FVector(0, 0, 30)},
+  };
+  FLOAT X = 0.f;
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    X += 5000.f;  // each case has a place of its own
+    for (const FBox& Solid : Case.Solids)
+      Model->AddSolid(FBox(Solid.Min + FVector(X, 0, 0), Solid.Max + FVector(X, 0, 0)));
+    Pawn->PhysicsMode = Case.Physics;
+    Pawn->Location = FVector(X, 0, 0);
+    Controller->Destination = FVector(X + 500, 0, 0);
+    Controller->ControllerFlags &= ~AController::bAdjusting;
+    Controller->AdjustLocation = FVector(0, 0, 0);
+    EXPECT_EQ(Pawn->PickWallAdjust(FVector(-1, 0, 0)) != 0, Case.bAdjusts != 0);
+    EXPECT_EQ((Controller->ControllerFlags & AController::bAdjusting) != 0, Case.bAdjusts != 0);
+    if (Case.bAdjusts) {
+      EXPECT_NEAR(Controller->AdjustLocation.X, X + Case.AdjustLocation.X, 0.01f);
+      EXPECT_NEAR(Controller->AdjustLocation.Y, Case.AdjustLocation.Y, 0.01f);
+      EXPECT_NEAR(Controller->AdjustLocation.Z, Case.AdjustLocation.Z, 0.01f);
+    }
+  }
+}
+
 // Routes.
 
 TEST_F(NavigationTest, SortedPathListPutsTheLaterOfEqualFirstAndDropsTheFarthestWhenFull) {
@@ -399,6 +644,67 @@ TEST_F(NavigationTest, ABreadthSearchCachesTheRouteAndCostsLowLinksByTheLowLinkS
   EXPECT_EQ(A->VisitedCost, 100);
   EXPECT_EQ(Goal->VisitedCost, 200);
   Corridor.Empty();
+}
+
+// Node costs from the map or script (base and fear costs) at the integers'
+// end saturate: such a node reads as unaffordable and the search goes round.
+TEST_F(NavigationTest, ANodeOfTheGreatestCostIsGoneRound) {
+  APathNode* Anchor = Node(FVector(0, 0, 0));
+  APathNode* Dear = Node(FVector(300, 0, 0));
+  APathNode* Cheap = Node(FVector(300, 300, 0));
+  APathNode* Goal = Node(FVector(600, 0, 0));
+  Link(Anchor, Dear);
+  Link(Dear, Goal);
+  Link(Anchor, Cheap);
+  Link(Cheap, Goal);
+  ListNodes(Info, {Anchor, Dear, Cheap, Goal});
+  Pawn->Anchor = Anchor;
+  Pawn->TeamIndex = 1;
+  Dear->BaseCost = 0x7FFFFFFF;
+  Dear->FearCost[0] = 10;
+  EXPECT_GT(Pawn->findPathToward(Goal, FVector(0, 0, 0), nullptr, 0.f, 0, nullptr, 0.f, 0, FVector(0, 0, 0)), 0.f);
+  EXPECT_EQ(Dear->NodeCost, 0x7FFFFFFF);
+  EXPECT_EQ(Controller->RouteCache[0], Cheap);
+  EXPECT_EQ(Controller->RouteCache[1], Goal);
+}
+
+// The level's navigation list comes from the map: a list that loops is
+// walked to where its loop closes, and the search still finds its route.
+TEST_F(NavigationTest, ANavigationListThatLoopsStillGivesARoute) {
+  APathNode* Anchor = Node(FVector(0, 0, 0));
+  APathNode* A = Node(FVector(300, 0, 0));
+  APathNode* Goal = Node(FVector(600, 0, 0));
+  Link(Anchor, A);
+  Link(A, Goal);
+  ListNodes(Info, {Anchor, A, Goal});
+  Goal->NextNavigationPoint = A;  // ... A, Goal, A, Goal ...
+  Pawn->Anchor = Anchor;
+  EXPECT_GT(Pawn->findPathToward(Goal, FVector(0, 0, 0), nullptr, 0.f, 0, nullptr, 0.f, 0, FVector(0, 0, 0)), 0.f);
+  EXPECT_EQ(Controller->RouteCache[0], A);
+  EXPECT_EQ(Controller->RouteCache[1], Goal);
+  // Without an anchor the candidate pass walks the list too.
+  Pawn->Anchor = nullptr;
+  Pawn->LastRouteFailTime = -1.f;
+  Pawn->findPathToward(Goal, FVector(0, 0, 0), nullptr, 0.f, 0, nullptr, 0.f, 0, FVector(0, 0, 0));
+  Goal->NextNavigationPoint = nullptr;
+}
+
+// A goal pickup under the pawn is touched by the steering; its script may
+// take the pawn from its controller, and the steering step ends there.
+TEST_F(NavigationTest, ASteeringStepWhosePickupTouchUnpossessesThePawnEnds) {
+  APickup* Pickup =
+      (APickup*)Place(ATestRecordingPickup::StaticClass(), "Bait", FVector(0, 0, 0), 10.f, 10.f, 0, 0);
+  Pawn->PhysicsMode = PHYS_Walking;
+  Controller->MoveGoal = Pickup;
+  GMoveHook = [&](UObject*, const std::string& What) {
+    if (What == "Touch") {
+      Pawn->Controller = nullptr;
+      Controller->Pawn = nullptr;
+    }
+  };
+  EXPECT_FALSE(Pawn->moveToward(FVector(500, 0, 0), nullptr));
+  GMoveHook = nullptr;
+  EXPECT_EQ(Pawn->Controller, nullptr);
 }
 
 TEST_F(NavigationTest, WithoutAStartAnchorASearchFailsOncePerLevelTime) {

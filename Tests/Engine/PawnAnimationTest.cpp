@@ -236,4 +236,47 @@ TEST_F(PawnAnimationTest, WalkAndRunNoticesFollowTheThreshold) {
   EXPECT_EQ(Events[0], "VelocitySetToRunning:300");
 }
 
+// Script answering an animation notice may give the pawn another mesh and
+// play on it, which deletes the instance of the old one: the update goes on
+// with the new instance.
+TEST_F(PawnAnimationTest, AMeshChangedByAnAnimationNoticeIsAnimatedThroughItsNewInstance) {
+  struct FCase {
+    const char* What;
+    FVector Velocity;
+    FVector AnimChangeVector;
+  };
+  const FCase Cases[] = {
+      {"moving, a posture notice", FVector(400.f, 0.f, 0.f), FVector(0.f, 0.f, 0.f)},
+      {"standing, the change vector's notice", FVector(0.f, 0.f, 0.f), FVector(1.f, 0.f, 0.f)},
+  };
+  UMesh* Body = Pawn->Mesh;
+  INT Made = 0;
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    USkeletalMesh* Other = MakeTestChainMesh(3, *FString::Printf("OtherBody%d", Made++));
+    Other->DefaultAnimation = Cast<USkeletalMesh>(Body)->DefaultAnimation;
+    Pawn->UpdateMovementAnimation(0.1f);  // set up
+    Pawn->Velocity = Case.Velocity;
+    Pawn->AnimChangeVector = Case.AnimChangeVector;
+    Pawn->PawnFlags2 |= APawn::bForceAnimChange;
+    std::function<void(const std::string&)> Swap = [&](const std::string& Event) {
+      if (Event == "ChangeAnimation" && Pawn->Mesh != Other) {
+        Pawn->Mesh = Other;
+        Pawn->Mesh->MeshGetInstance(Pawn);  // as playing an animation on it does
+      }
+    };
+    Pawn->OnEvent = &Swap;
+    Pawn->UpdateMovementAnimation(0.1f);
+    Pawn->OnEvent = nullptr;
+    EXPECT_EQ(Pawn->Mesh, Other);
+    USkeletalMeshInstance* NewInstance = Cast<USkeletalMeshInstance>(Pawn->MeshInstance);
+    ASSERT_NE(NewInstance, nullptr);
+    EXPECT_EQ(NewInstance->GetMesh(), Other);
+    // Back to the first mesh for the next case.
+    Pawn->Mesh = Body;
+    Instance = Cast<USkeletalMeshInstance>(Body->MeshGetInstance(Pawn));
+    ASSERT_NE(Instance, nullptr);
+  }
+}
+
 }  // namespace

@@ -327,6 +327,15 @@ TEST_F(PawnQueriesTest, ThePawnCarryingTheGameItemIsStoppedBySpecialVolumes) {
   EXPECT_TRUE(Pawn->AllowThroughBlockPlayersSpecialVolume(nullptr));
   Other->NextInventory = Item;
   EXPECT_FALSE(Pawn->AllowThroughBlockPlayersSpecialVolume(nullptr));
+  // An inventory chain that loops (a damaged save) is walked to where the
+  // loop closes.
+  AInventory* Third = (AInventory*)Make(AInventory::StaticClass(), "Third");
+  Other->NextInventory = Third;
+  Third->NextInventory = Other;
+  EXPECT_TRUE(Pawn->AllowThroughBlockPlayersSpecialVolume(nullptr));
+  Third->NextInventory = Item;
+  Item->NextInventory = Other;
+  EXPECT_FALSE(Pawn->AllowThroughBlockPlayersSpecialVolume(nullptr));
 }
 
 // The first-person draw offset.
@@ -382,6 +391,97 @@ TEST_F(PawnQueriesTest, TheDrawOffsetWithAControllerIsScriptsScaledToTheWeaponsF
     EXPECT_NEAR(Offset.X, Case.Expected.X, 0.001f);
     EXPECT_NEAR(Offset.Y, Case.Expected.Y, 0.001f);
     EXPECT_NEAR(Offset.Z, Case.Expected.Z, 0.001f);
+  }
+}
+
+// The view events' script may unpossess the pawn: the offset is then the
+// one of a pawn that no local player views through.
+TEST_F(PawnQueriesTest, TheDrawOffsetOfAPawnItsViewEventsUnpossessIsRaisedToTheEye) {
+  ATestViewPawn* Pawn = (ATestViewPawn*)PlacePawn("Pawn", FVector(0, 0, 0), ATestViewPawn::StaticClass());
+  Pawn->EyeHeight = 50.f;
+  Pawn->LiveEyeHeight = 60.f;
+  APlayerController* Player = (APlayerController*)Possess(APlayerController::StaticClass(), Pawn, "Player");
+  Player->Player = (UPlayer*)Make(UViewport::StaticClass(), "Viewport");
+  ATestViewPawn::OffsetAnswer = FVector(10, 0, 0);
+  ATestViewPawn::ViewRotationAnswer = FRotator(0, 0, 0);
+  for (const char* Event : {"ModifiedPlayerViewOffset", "GetViewRotation"}) {
+    SCOPED_TRACE(Event);
+    Pawn->Controller = Player;
+    Player->Pawn = Pawn;
+    GSensesHook = [&](UObject*, const std::string& What) {
+      if (What == Event) {
+        Pawn->Controller = nullptr;
+        Player->Pawn = nullptr;
+      }
+    };
+    const FVector Offset = Pawn->CalcDrawOffset(nullptr);
+    GSensesHook = nullptr;
+    EXPECT_EQ(Pawn->Controller, nullptr);
+    EXPECT_NEAR(Offset.X, 10.f, 0.001f);
+    EXPECT_NEAR(Offset.Z, 50.f, 0.001f);
+  }
+}
+
+// The CheckEncroachment native: the level's encroachment test of the pawn at
+// a trial pose, the actor it would encroach on written to the out parameter
+// when the pawn's script refuses the overlap.
+constexpr const char* EncroachDeclarations = R"(package EngineTestEncroach
+class EncroachTester extends Engine.Pawn
+  var object(Engine.Actor) Hit
+  var bool bRefuse
+  event EncroachingOn
+    code
+      return
+      boolvariable
+      instance bRefuse
+    end
+  function DoCheck struct(Vector) Where returns bool
+    code
+      return
+      finalfunction CheckEncroachment
+      local Where
+      rotationconst 0 0 0
+      instance Hit
+      endparms
+    end
+)";
+
+TEST_F(PawnQueriesTest, CheckEncroachmentAnswersWhetherThePawnMayStandAtATrialPose) {
+  ASSERT_NE(ComposeScriptPackage("EngineTestEncroach", EncroachDeclarations), nullptr) << Warn.All();
+  UClass* Class = LoadClass<APawn>(nullptr, "EngineTestEncroach.EncroachTester");
+  ASSERT_NE(Class, nullptr) << Warn.All();
+  UProperty* Hit = FindField<UProperty>(Class, "Hit");
+  UBoolProperty* Refuse = Cast<UBoolProperty>(FindField<UProperty>(Class, "bRefuse"));
+  ASSERT_NE(Hit, nullptr);
+  ASSERT_NE(Refuse, nullptr);
+  APawn* Pawn = (APawn*)Place(Class, "Tester", FVector(0, 0, 0), 20.f, 40.f);
+  AActor* Blocker = Place(AActor::StaticClass(), "Blocker", FVector(300, 0, 0), 20.f, 40.f);
+  AActor*& HitValue = *(AActor**)((BYTE*)Pawn + Hit->Offset);
+  DWORD& RefuseWord = *(DWORD*)((BYTE*)Pawn + Refuse->Offset);
+  struct FCase {
+    const char* What;
+    FVector Where;
+    UBOOL bRefuse;
+    UBOOL bEncroaches;
+  };
+  const FCase Cases[] = {
+      {"on the blocker, refused", FVector(290, 0, 0), 1, 1},
+      {"on the blocker, the pawn's script lets it", FVector(290, 0, 0), 0, 0},
+      {"clear of it", FVector(-300, 0, 0), 1, 0},
+  };
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    HitValue = nullptr;
+    RefuseWord = Case.bRefuse ? Refuse->BitMask : 0;
+    struct {
+      FVector Where;
+      DWORD ReturnValue;
+      BYTE Slack[32];
+    } Parms{Case.Where, 0, {}};
+    Pawn->ProcessEvent(Pawn->FindFunction(FName("DoCheck")), &Parms);
+    EXPECT_EQ(Parms.ReturnValue != 0, Case.bEncroaches != 0);
+    EXPECT_EQ(HitValue, Case.bEncroaches ? Blocker : nullptr);
+    EXPECT_EQ(Pawn->Location, FVector(0, 0, 0)) << "only a trial";
   }
 }
 

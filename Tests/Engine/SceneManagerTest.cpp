@@ -332,6 +332,36 @@ TEST_F(SceneManagerTest, PreparedPathsRunFromThePreviousPointAndFixedSpeedSetsTh
   EXPECT_EQ(First->SegmentSamples.Num(), 0);
 }
 
+// A map's action list may hold more segments, or more sub-actions, than one
+// array of the scene takes: the rest is left out with a warning instead of
+// stopping the program.
+TEST_F(SceneManagerTest, AScenePastTheArrayLimitLeavesTheRestOut) {
+  const INT Actions = 656;  // 656 segments of 100 samples: 65600, past 65504
+  for (INT i = 0; i < Actions; i++) {
+    const FVector Where((FLOAT)i * 10.f, 0, 0);
+    AddAction(1.f, &Where);
+  }
+  Scene->PreparePath();
+  EXPECT_EQ(Scene->PathSamples.Num(), 65500);
+  EXPECT_EQ(Scene->ActionList(Actions - 1)->SegmentSamples.Num(), 100) << "each action keeps its own";
+  EXPECT_NE(Warn.All().find("PathSamples refused"), std::string::npos) << Warn.All();
+
+  // Sub-actions: two actions listing 40000 each.
+  Scene->ActionList.Empty();
+  UMatSubAction* Sub = MakeSub<USubActionFOV>(0.f, 1.f);
+  for (INT a = 0; a < 2; a++) {
+    UMatAction* Action = AddAction(1.f);
+    Action->SubActionList.Add(40000);
+    for (INT i = 0; i < 40000; i++)
+      Action->SubActionList(i) = Sub;
+  }
+  Scene->SetSceneStartTime();
+  EXPECT_EQ(Scene->ActiveSubActions.Num(), 65504);
+  EXPECT_NE(Warn.All().find("ActiveSubActions refused"), std::string::npos);
+  EXPECT_EQ(Warn.All().find("ActiveSubActions refused"), Warn.All().rfind("ActiveSubActions refused")) << "once";
+  EXPECT_EQ(Warn.All().find("PathSamples refused"), Warn.All().rfind("PathSamples refused")) << "once";
+}
+
 TEST_F(SceneManagerTest, PathIndicesCarryIntoTheNextActionButNeverAcrossTheWrap) {
   UMatAction* A = AddAction(1.f);
   UMatAction* B = AddAction(1.f);

@@ -184,6 +184,21 @@ TEST_F(WeaponRenderOverlaysTest, TheWeaponIsPlacedPulledBackTurnedAndDrawnWithIt
   EXPECT_EQ(Weapon->HandSide, 1.f);
 }
 
+// The holder's view event runs script that may take the weapon from it: the
+// weapon then stays where it is and is still drawn once.
+TEST_F(WeaponRenderOverlaysTest, AWeaponTakenFromItsHolderByTheViewEventIsNotPlaced) {
+  const FVector Before = Weapon->Location;
+  GSensesHook = [&](UObject*, const std::string& Event) {
+    if (Event == "GetViewRotation")
+      Weapon->ResponsiblePawn = nullptr;
+  };
+  Weapon->RenderOverlays(Canvas);
+  GSensesHook = nullptr;
+  EXPECT_EQ(Weapon->ResponsiblePawn, nullptr);
+  EXPECT_EQ(Weapon->Location, Before);
+  EXPECT_EQ(Drawn.size(), 1u);
+}
+
 TEST_F(WeaponRenderOverlaysTest, TheRollFollowsTheHandSideAndACentredWeaponDoublesIt) {
   struct FCase {
     FLOAT Preference;

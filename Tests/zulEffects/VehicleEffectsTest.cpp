@@ -94,6 +94,24 @@ TEST_F(VehicleEffectsTest, AFourthProjectorOnAnActorDestroysTheEarliest) {
   EXPECT_FALSE(P[1]->ActorFlags & AActor::bDestroyed);
 }
 
+// The projector takes the actor it follows as its owner through SetOwner,
+// which refuses an owner that leads back to it: a projector following itself
+// or two following each other leave no owner loop for the owner walks.
+TEST_F(VehicleEffectsTest, AProjectorNeverBecomesItsOwnOwnersOwner) {
+  AProjectorRelative* Self = MakeProjector();
+  Self->SetRelativeProjector(Self, FVector(0, 0, 0), FRotator(0, 0, 0));
+  EXPECT_EQ(Self->Owner, nullptr);
+  AProjectorRelative* A = MakeProjector();
+  AProjectorRelative* B = MakeProjector();
+  A->SetRelativeProjector(B, FVector(0, 0, 0), FRotator(0, 0, 0));
+  B->SetRelativeProjector(A, FVector(0, 0, 0), FRotator(0, 0, 0));
+  EXPECT_EQ(A->Owner, B);
+  EXPECT_EQ(B->Owner, nullptr);
+  AActor* Stranger = Place(AActor::StaticClass(), nullptr, FVector(0, 0, 0));
+  EXPECT_FALSE(A->IsOwnedBy(Stranger));
+  EXPECT_EQ(A->GetTopOwner(), B);
+}
+
 TEST_F(VehicleEffectsTest, ReattachingOneOfThreeProjectorsKeepsAllThree) {
   // The one re-attached is not counted against the limit: it is the earliest
   // of the three, yet neither it nor another gives way.

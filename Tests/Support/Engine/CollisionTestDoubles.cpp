@@ -136,6 +136,10 @@ void ATestToucher::ProcessEvent(UFunction* Function, void* Parms, void* Result) 
     GCollisionLog.push_back(LogNameOf(this) + ".Touch(" + LogNameOf(Other) + ")");
     if (bEndTouchOnTouch)
       EndTouch(Other, 1);
+    if (bDestroyOtherOnTouch && Other && XLevel)
+      XLevel->DestroyActor(Other);
+    if (bDestroySelfOnTouch && XLevel)
+      XLevel->DestroyActor(this);
   } else if (Name == ENGINE_KImpact) {
     const AActor_eventKImpact_Parms& P = *(AActor_eventKImpact_Parms*)Parms;
     GCollisionLog.push_back(LogNameOf(this) + ".KImpact(" + LogNameOf(Other) + ", " +

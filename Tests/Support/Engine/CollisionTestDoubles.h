@@ -67,6 +67,9 @@ class ATestToucher : public AActor {
 
 public:
   UBOOL bEndTouchOnTouch;
+  // Its Touch destroys the actor touched, or itself (through the level).
+  UBOOL bDestroyOtherOnTouch;
+  UBOOL bDestroySelfOnTouch;
   // A trace this actor's filter and its TraceTouch handler run before they
   // answer (a nested query).
   UBOOL bTraceInFilter;

@@ -8,11 +8,14 @@
 std::vector<std::string> GMoveEvents;
 std::vector<UActorLite*> GReachQueries;
 std::vector<INT> GMoveSteps;
+std::function<void(UObject* Object, const std::string& What)> GMoveHook;
 
 namespace {
 
 void RecordEvent(UObject* Object, UFunction* Function) {
   GMoveEvents.push_back(std::string(Object->GetName()) + "." + Function->GetName());
+  if (GMoveHook)
+    GMoveHook(Object, Function->GetName());
 }
 
 }  // namespace
@@ -27,6 +30,8 @@ UBOOL ATestMovePawn::moveToward(const FVector& Dest, UActorLite* GoalActor) {
   SteerCalls++;
   if (SteerLog)
     SteerLog->push_back(Dest);
+  if (GMoveHook)
+    GMoveHook(this, "moveToward");
   return ArriveAfter > 0 && SteerCalls >= ArriveAfter;
 }
 
@@ -86,6 +91,11 @@ void ATestRecordingFire::ProcessEvent(UFunction* Function, void* Parms, void* Re
 IMPLEMENT_CLASS(ATestSightTrigger)
 SCRIPT_LAYOUT_EMPTY(ATestSightTrigger)
 void ATestSightTrigger::ProcessEvent(UFunction* Function, void* Parms, void* Result) { RecordEvent(this, Function); }
+IMPLEMENT_CLASS(ATestRecordingPickup)
+SCRIPT_LAYOUT_EMPTY(ATestRecordingPickup)
+void ATestRecordingPickup::ProcessEvent(UFunction* Function, void* Parms, void* Result) {
+  RecordEvent(this, Function);
+}
 IMPLEMENT_CLASS(ATestRecordingPlayer)
 SCRIPT_LAYOUT_EMPTY(ATestRecordingPlayer)
 void ATestRecordingPlayer::ProcessEvent(UFunction* Function, void* Parms, void* Result) {

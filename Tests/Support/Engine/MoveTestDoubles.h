@@ -21,6 +21,11 @@
 extern std::vector<std::string> GMoveEvents;
 // Every goal a test pawn was asked to reach, in order.
 extern std::vector<UActorLite*> GReachQueries;
+// When set, called after each event a recording double records (with the
+// object and "<Event>") and on each steering step of a test pawn (with
+// "moveToward"): the script of a test, which may unpossess or kill a pawn
+// where real script could.
+extern std::function<void(UObject* Object, const std::string& What)> GMoveHook;
 
 // Test natives at numbers no package of the program uses.
 enum ETestMoveNative {
@@ -88,6 +93,7 @@ DECLARE_EVENT_RECORDER(ATestRecordingWeapon, AWeapon)
 DECLARE_EVENT_RECORDER(ATestRecordingFire, AWeaponFire)
 DECLARE_EVENT_RECORDER(ATestSightTrigger, ALineOfSightTrigger)
 DECLARE_EVENT_RECORDER(ATestRecordingPlayer, APlayerController)
+DECLARE_EVENT_RECORDER(ATestRecordingPickup, APickup)
 #undef DECLARE_EVENT_RECORDER
 
 // Small navigation networks for route tests: LinkNodes fills Reach as the

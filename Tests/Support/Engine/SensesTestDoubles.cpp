@@ -11,6 +11,7 @@
 
 std::vector<FVector> GTracedEnds;
 std::vector<std::string> GSensesEvents;
+std::function<void(UObject* Object, const std::string& Event)> GSensesHook;
 
 IMPLEMENT_CLASS(UTestTraceRecordingModel)
 SCRIPT_LAYOUT_EMPTY(UTestTraceRecordingModel)
@@ -41,6 +42,8 @@ void ATestViewPawn::ProcessEvent(UFunction* Function, void* Parms, void* Result)
     ((APawn_eventWeaponBob_Parms*)Parms)->ReturnValue = BobAnswer * ((APawn_eventWeaponBob_Parms*)Parms)->BobDamping;
   else if (Name == ENGINE_CameraShake)
     ((APawn_eventCameraShake_Parms*)Parms)->ReturnValue = ShakeAnswer;
+  if (GSensesHook)
+    GSensesHook(this, Function->GetName());
 }
 
 IMPLEMENT_CLASS(ATestSeeingController)
@@ -48,6 +51,8 @@ SCRIPT_LAYOUT_EMPTY(ATestSeeingController)
 
 void ATestSeeingController::ProcessEvent(UFunction* Function, void* Parms, void* Result) {
   GSensesEvents.push_back(std::string(GetName()) + "." + Function->GetName());
+  if (GSensesHook)
+    GSensesHook(this, Function->GetName());
 }
 
 IMPLEMENT_CLASS(ATestAccurateWeapon)

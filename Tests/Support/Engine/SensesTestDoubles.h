@@ -5,6 +5,7 @@
 // way the game declares one.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@
 extern std::vector<FVector> GTracedEnds;
 // "<Name>.<Event>" for every event raised on a recording pawn or controller.
 extern std::vector<std::string> GSensesEvents;
+// When set, called after each event a recording pawn or controller records,
+// with the object and the event's name (after the pawn's answer is filled
+// in): the script of a test, which may act where real script could.
+extern std::function<void(UObject* Object, const std::string& Event)> GSensesHook;
 
 class UTestTraceRecordingModel : public UTestBoxRoomModel {
   DECLARE_CLASS(UTestTraceRecordingModel, UTestBoxRoomModel, 0, "EngineTest")

@@ -18,6 +18,8 @@ BEGIN_SCRIPT_LAYOUT(ATestEventController)
   SCRIPT_NATIVE(bTakeBump)
 END_SCRIPT_LAYOUT(ATestEventController)
 
+std::function<void(UObject* Self, const std::string& Line)> GEventLogHook;
+
 void LogEvent(UObject* Self, UFunction* Function, void* Parms) {
   std::string Line = LogNameOf(Self) + "." + Function->GetName();
   UProperty* First = Cast<UProperty>(Function->FirstChild);
@@ -26,6 +28,8 @@ void LogEvent(UObject* Self, UFunction* Function, void* Parms) {
     // -Wrestrict warning at -O3.
     Line.append("(").append(LogNameOf(*(UObject**)Parms)).append(")");
   GCollisionLog.push_back(Line);
+  if (GEventLogHook)
+    GEventLogHook(Self, Line);
 }
 
 void ATestEventActor::ProcessEvent(UFunction* Function, void* Parms, void* Result) {

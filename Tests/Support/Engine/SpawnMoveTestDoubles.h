@@ -3,6 +3,7 @@
 // some).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@
 // Logs "<Name>.<Event>" to GCollisionLog; the events about another actor
 // carry it in brackets.
 void LogEvent(UObject* Self, UFunction* Function, void* Parms);
+// When set, called with the logged line after each event LogEvent logs: the
+// script of a test, which may act where real script could.
+extern std::function<void(UObject* Self, const std::string& Line)> GEventLogHook;
 
 class ATestEventActor : public AActor {
   DECLARE_CLASS(ATestEventActor, AActor, 0, "EngineTest")
