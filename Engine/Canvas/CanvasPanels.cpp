@@ -1,12 +1,12 @@
 // Framed panels (one small frame image stretched or tiled over a box of any
 // size) and text laid out inside a box.
-#include <climits>
 #include <cstring>
 
 #include "Core/Foundation/MathUtils.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Canvas/Canvas.h"
+#include "Engine/Canvas/SaturatedMath.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Render/Material.h"
 
@@ -152,8 +152,7 @@ void UCanvas::DrawFillAreaTiled(UMaterial* Material, INT X, INT Y, INT W, INT H,
   const INT PieceU = appSaturatedTrunc(FLOAT(UL) / FLOAT(SubX)), RangeU = UL - PieceU;
   const INT PieceV = appSaturatedTrunc(FLOAT(VL) / FLOAT(SubY)), RangeV = VL - PieceV;
   // The area's far edges, held to the integers.
-  auto Edge = [](INT From, INT Size) { return INT(Clamp<SQWORD>(SQWORD(From) + Size, INT_MIN, INT_MAX)); };
-  const INT Right = Edge(X, W), Bottom = Edge(Y, H);
+  const INT Right = appSaturatedAdd(X, W), Bottom = appSaturatedAdd(Y, H);
   // Cells wholly off the canvas (not even touching its edges) are not drawn;
   // they still take their random numbers, so the cells on it show the same
   // pieces wherever the panel lies.

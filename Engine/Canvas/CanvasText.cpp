@@ -1,7 +1,6 @@
 // Text on the canvas: the glyph loop, word wrapping, clipped lines, lines
 // split into an array, justified text and the natives' wrapped text.
 #include <cctype>
-#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -11,6 +10,7 @@
 #include "Engine/Canvas/CanvasUtil.h"
 #include "Engine/Canvas/Font.h"
 #include "Engine/Canvas/FontCache.h"
+#include "Engine/Canvas/SaturatedMath.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Render/Texture.h"
 
@@ -20,7 +20,7 @@ INT Trunc(FLOAT Value) { return appSaturatedTrunc(Value); }
 
 // A pixel value moved by Step, held to the 32-bit integers: glyph sizes,
 // spacings and scales from fonts and script cannot carry the pen round.
-INT AddPixels(INT Value, SQWORD Step) { return (INT)Clamp<SQWORD>((SQWORD)Value + Step, INT_MIN, INT_MAX); }
+INT AddPixels(INT Value, SQWORD Step) { return appSaturatedAdd(Value, Step); }
 
 }  // namespace
 
@@ -242,7 +242,10 @@ void UCanvas::WrapStringToArray(const TCHAR* Text, TArray<FString>* Lines, FLOAT
   // EndOfLine characters) keeps its first lines and drops the rest.
   auto Append = [&](FString&& Line) {
     if (Lines->Num() < TArray<FString>::Limit) {
-      new (*Lines) FString(std::move(Line));
+      // Past a few lines the array grows geometrically: a long text of short
+      // lines would otherwise copy the array over and over.
+      const INT Index = Lines->Add(1, Lines->Num() < 64 ? SLACK_Rounded : SLACK_Geometric);
+      new (&(*Lines)(Index)) FString(std::move(Line));
       return true;
     }
     GWarn->Logf(NAME_Warning, "%s: WrapStringToArray: the text wraps into more than %d lines; the rest is dropped",

@@ -105,6 +105,24 @@ TEST_F(GUIControllerServicesTest, GamersSortByScoreThenNameBackwards) {
   EXPECT_EQ(Gamers.Num(), 0);
 }
 
+// Scores are script values: the order comes from comparing them, not from
+// their difference, which passes the integers at their ends.
+TEST_F(GUIControllerServicesTest, GamersWithScoresAtTheEndsOfTheIntegersSortInOrder) {
+  TArray<FGamer> Gamers;
+  const std::pair<INT, const char*> Given[] = {{-0x7FFFFFFF - 1, "low"}, {0x7FFFFFFF, "high"}, {0, "zero"},
+                                               {-0x7FFFFFFF - 1, "low2"}};
+  for (const auto& [Score, Name] : Given) {
+    const INT i = Gamers.AddZeroed();
+    Gamers(i).Score = Score;
+    Gamers(i).GamerName = Name;
+  }
+  UGUIController::SortGamers(Gamers);
+  std::vector<std::string> Order;
+  for (INT i = 0; i < Gamers.Num(); i++)
+    Order.push_back(*Gamers(i).GamerName);
+  EXPECT_EQ(Order, (std::vector<std::string>{"high", "zero", "low2", "low"}));
+}
+
 TEST_F(GUIControllerServicesTest, ResolutionEngineAndPlayers) {
   EXPECT_STREQ(*Controller->GetCurrentRes(), "640x480");
   EXPECT_EQ(Controller->GetEngine(), Client->Engine);

@@ -2,6 +2,8 @@
 // fields' layout, over a canvas that records its calls.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Tests/GUI/GUIWidgetDoubles.h"
 
 namespace {
@@ -41,6 +43,30 @@ TEST_F(GUIEditBoxTest, AnEmptyBoxShowsACaretAsHighAsW) {
   // The caret's alpha is the pulse's even with PulseMode 0.
   Controller->PulseAlphaA = 64.f;
   EXPECT_EQ(Caret(), "DrawTile White 102 55 3 10 0 0 3 1 | 255 255 255 64 5");
+}
+
+// FirstVis, the caret and the insets are script values: a first character
+// far outside the text, with insets that leave no room, scrolls over the text
+// alone (it stepped through two thousand million places, measuring at each),
+// and a pulse beyond the integers gives a saturated caret alpha.
+TEST_F(GUIEditBoxTest, ScriptValuesAtTheEndsOfTheIntegersDrawSoundly) {
+  Edit->TextStr = "hello";
+  Edit->CaretPos = 5;
+  Edit->LastCaretPos = -1;
+  Edit->FirstVis = -2000000000;
+  Edit->TextLeftInset = Edit->TextRightInset = 0x7FFFFFFF;
+  Shown();
+  EXPECT_EQ(Edit->FirstVis, 5) << "stepped to the end of the text";
+  Edit->TextLeftInset = Edit->TextRightInset = 2;
+  Edit->FirstVis = 2000000000;
+  Edit->CaretPos = -0x7FFFFFFF - 1;
+  Shown();
+  EXPECT_EQ(Edit->FirstVis, 0);
+  for (const FLOAT Pulse : {1e30f, -1e30f, std::nanf("")}) {
+    SCOPED_TRACE(Pulse);
+    Controller->PulseAlphaA = Pulse;
+    EXPECT_NE(Caret(), "");
+  }
 }
 
 TEST_F(GUIEditBoxTest, TheTextScrollsToKeepTheCaretInView) {

@@ -327,4 +327,43 @@ TEST_F(GUIListDrawingTest, CircularRowWrapsCentresAndSpreads) {
   EXPECT_EQ(Draw(Ring), Lines{});
 }
 
+// The first item, the counts and the slot sizes are script values: the items
+// are counted without wrapping round, a row's wrap-round never traps on the
+// modulo, and no row visits more slots than the canvas has pixels along it
+// (a count of two thousand million drew for minutes).
+TEST_F(GUIListDrawingTest, CountsAtTheEndsOfTheIntegersDrawSoundly) {
+  auto Drawn = [&](UGUIComponent* List) {
+    Draw(List);
+    INT N = 0;
+    for (const std::string& Line : GGUIEvents)
+      N += Line.rfind("DrawItem ", 0) == 0;
+    return N;
+  };
+  UTestVertList* Column = MakeList<UTestVertList>(0x7FFFFFFF);
+  Column->SlotHeight = 20;
+  Column->FirstVisible = 0x7FFFFFFD;
+  Column->VisibleCount = 10;
+  EXPECT_EQ(Drawn(Column), 2) << "the two last items";
+  Column->FirstVisible = 0;
+  Column->VisibleCount = 2000000000;
+  EXPECT_EQ(Drawn(Column), 480) << "no more slots than the canvas is high";
+
+  UTestHorzList* Row = MakeList<UTestHorzList>(0x7FFFFFFF);
+  Row->SlotWidth = 1;
+  Row->FirstVisible = 0x7FFFFFFE;
+  EXPECT_EQ(Drawn(Row), 1);
+
+  UTestCircularList* Ring = MakeList<UTestCircularList>(-1);
+  Ring->FirstVisible = -0x7FFFFFFF - 1;
+  Ring->FixedCount = 3;
+  Ring->SlotWidth = 50;
+  EXPECT_EQ(Drawn(Ring), 3) << "a count of -1 wraps to item 0";
+  Ring->NumItems = 3;
+  Ring->FirstVisible = 0x7FFFFFFF;
+  Ring->FixedCount = 2000000000;
+  Ring->SlotWidth = 1000000;
+  Ring->CircularFlags = UGUICircularList::bCentreItems | UGUICircularList::bSpreadItems;
+  EXPECT_EQ(Drawn(Ring), 640) << "no more slots than the canvas is wide";
+}
+
 }  // namespace
