@@ -169,10 +169,11 @@ void UGUITabButton::Draw(UCanvas* Canvas) {
 }
 
 UBOOL UGUITabButton::MousePressed(UBOOL IsRepeat) {
-  if (!PointerHitTest())
+  UGUIController* const C = Controller;  // the hit test's OnHitTest may clear it
+  if (!C || !PointerHitTest())
     return 0;
   if (!IsRepeat) {
-    Controller->PlayClickSound(ClickSound);
+    C->PlayClickSound(ClickSound);
     eventSetFocus(nullptr);
     eventMenuStateChange(MS_Pressed);
     DelegateOnClick();

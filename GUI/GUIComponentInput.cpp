@@ -208,31 +208,33 @@ UBOOL UGUIComponent::DelegateOnClick() {
 }
 
 UBOOL UGUIComponent::MouseReleased() {
+  // The handlers below run script, which may clear the component's
+  // controller (a page closing lets go of its components): it is taken once.
+  UGUIController* const C = Controller;
   if (MenuState == MS_Pressed && (ComponentFlags & bVisible)) {
     UGUIMultiComponent* Owner = Cast<UGUIMultiComponent>(OwnerComponent);
     eventMenuStateChange(Owner && Owner->FocusedControl == this ? MS_Focused : MS_Normal);
   }
-  if (!PointerHitTest())
+  if (!C || !PointerHitTest())
     return 0;
   if (ComponentFlags & bClickOnPress)
     return 1;
-  PlayClickSound();
+  C->PlayClickSound(ClickSound);
   const FLOAT Now = (FLOAT)appSeconds();
   // The recorded click was truncated to whole pixels; the pointer is compared
   // truncated the same way.
-  const INT X = appSaturatedTrunc(Controller->MouseX), Y = appSaturatedTrunc(Controller->MouseY);
+  const INT X = appSaturatedTrunc(C->MouseX), Y = appSaturatedTrunc(C->MouseY);
   UGUIComponent_eventOnClick_Parms Parms{this, 0};
-  if (IsBound(OnDblClick) && Now < Controller->LastClickTime + Controller->DblClickTime &&
-      Controller->LastClickX == X && Controller->LastClickY == Y) {
+  if (IsBound(OnDblClick) && Now < C->LastClickTime + C->DblClickTime && C->LastClickX == X && C->LastClickY == Y) {
     CallBoolDelegate(this, GUI_OnDblClick, OnDblClick, Parms);
-    Controller->LastClickX = Controller->LastClickY = -1;
-    Controller->LastClickTime = 0.f;
+    C->LastClickX = C->LastClickY = -1;
+    C->LastClickTime = 0.f;
     return 1;
   }
   CallBoolDelegate(this, GUI_OnClick, OnClick, Parms);
-  Controller->LastClickX = X;
-  Controller->LastClickY = Y;
-  Controller->LastClickTime = Now;
+  C->LastClickX = X;
+  C->LastClickY = Y;
+  C->LastClickTime = Now;
   return 1;
 }
 
@@ -430,10 +432,11 @@ UBOOL UGUIPage::PerformHitTest(INT X, INT Y) { return UGUIComponent::PerformHitT
 UBOOL UGUIPage::MousePressed(UBOOL IsRepeat) {
   if (UGUIMultiComponent::MousePressed(IsRepeat))
     return 1;
-  if (!PointerHitTest())
+  UGUIController* const C = Controller;  // the hit test's OnHitTest may clear it
+  if (!C || !PointerHitTest())
     return 0;
-  if (Controller->RawInputControl)
-    Controller->RawInputControl->NativeInvalidate(this);
+  if (C->RawInputControl)
+    C->RawInputControl->NativeInvalidate(this);
   return 1;
 }
 

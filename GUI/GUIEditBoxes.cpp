@@ -55,7 +55,9 @@ void UGUIEditBox::Draw(UCanvas* Canvas) {
 
   const UBOOL bCaret =
       (EditStateFlags & bAlwaysShowCaret) || (!(EditStateFlags & bReadOnly) && (ComponentFlags & bHasFocus));
-  if (bCaret && Controller) {
+  // The measures run script, which may clear the box's controller: taken once.
+  UGUIController* const C = Controller;
+  if (bCaret && C) {
     INT XL = 0, YL = 0;
     if (FirstVis == CaretPos || V.Len() == 0) {
       Style->TextSize(Canvas, MenuState, "W", XL, YL);
@@ -72,8 +74,8 @@ void UGUIEditBox::Draw(UCanvas* Canvas) {
     // block's halved), whatever the box's PulseMode.
     Canvas->DrawStyle = 5;
     const UBOOL bBlock = (SelectFlags & bAllSelected) != 0;
-    Canvas->DrawColor = FColor(255, 255, 255, (BYTE)appSaturatedTrunc((bBlock ? 0.5f : 1.f) * Controller->PulseAlphaA));
-    Canvas->DrawTile(Controller->WhiteTile, bBlock ? Left : Left + (FLOAT)XL, CaretTop, bBlock ? (FLOAT)XL + 3.f : 3.f,
+    Canvas->DrawColor = FColor(255, 255, 255, (BYTE)appSaturatedTrunc((bBlock ? 0.5f : 1.f) * C->PulseAlphaA));
+    Canvas->DrawTile(C->WhiteTile, bBlock ? Left : Left + (FLOAT)XL, CaretTop, bBlock ? (FLOAT)XL + 3.f : 3.f,
                      (FLOAT)YL, 0.f, 0.f, 3.f, 1.f, 0.f, Canvas->DrawColor.Plane(), NoFog);
   }
 

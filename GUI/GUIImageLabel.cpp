@@ -103,8 +103,8 @@ void UGUILabel::Draw(UCanvas* Canvas) {
     if (Style)
       Style->Draw(Canvas, S, L, T, W, H);
     else
-      Canvas->DrawTile(Controller->WhiteTile, L, T, W, H, 0.f, 0.f, 32.f, 32.f, 0.f, BackColor.Plane(),
-                       FPlane(0.f, 0.f, 0.f, 0.f));
+      Canvas->DrawTile(Controller ? Controller->WhiteTile : nullptr, L, T, W, H, 0.f, 0.f, 32.f, 32.f, 0.f,
+                       BackColor.Plane(), FPlane(0.f, 0.f, 0.f, 0.f));
   }
 
   // The fade runs on the real time of the viewport player's level; without

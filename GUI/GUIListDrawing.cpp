@@ -105,13 +105,15 @@ void UGUIVertList::Draw(UCanvas* Canvas) {
     return;
   if (!(ListFlags & bNoBackground))
     Style->Draw(Canvas, MenuState, ActualLeft(), ActualTop(), ActualWidth(), ActualHeight());
-  if ((ListFlags & bTrackHover) && Controller && Controller->HasMouseMoved() && PointerHitTest()) {
+  // The hit test's OnHitTest may clear the list's controller: it is taken once.
+  UGUIController* const C = Controller;
+  if ((ListFlags & bTrackHover) && C && C->HasMouseMoved() && PointerHitTest()) {
     const INT OldItem = CurrentItem;
     INT Item = 0;
-    if (ItemAtOffset(Controller->MouseY - (FLOAT)ClientBounds[1], SlotHeight, Item)) {
+    if (ItemAtOffset(C->MouseY - (FLOAT)ClientBounds[1], SlotHeight, Item)) {
       CurrentItem = Item;
-      APlayerController* Player = ViewportPlayer(Controller);
-      UClient* Client = MasterClient(Controller);
+      APlayerController* Player = ViewportPlayer(C);
+      UClient* Client = MasterClient(C);
       if (Player && (Player->MenuFlags & APlayerController::bMenuRumble) && CurrentItem != OldItem &&
           CurrentItem < NumItems && Client)
         Client->PlayFeedbackEffect("UIFeedback");
@@ -139,8 +141,9 @@ void UGUIHorzList::Draw(UCanvas* Canvas) {
   Style->Draw(Canvas, MenuState, ActualLeft(), ActualTop(), ActualWidth(), ActualHeight());
   VisibleCount = SlotWidth > 0 ? Span(ClientBounds[0], ClientBounds[2]) / SlotWidth : 0;
   INT Highlighted = CurrentItem;
-  if ((ListFlags & bTrackHover) && PointerHitTest() &&
-      !ItemAtOffset(Controller->MouseX - (FLOAT)ClientBounds[0], SlotWidth, Highlighted))
+  UGUIController* const C = Controller;  // the hit test's OnHitTest may clear it
+  if ((ListFlags & bTrackHover) && C && PointerHitTest() &&
+      !ItemAtOffset(C->MouseX - (FLOAT)ClientBounds[0], SlotWidth, Highlighted))
     Highlighted = -1;  // no slots: nothing under the pointer
   FLOAT X = (FLOAT)ClientBounds[0];
   const FLOAT Y = (FLOAT)ClientBounds[1], H = (FLOAT)Span(ClientBounds[1], ClientBounds[3]);
@@ -171,8 +174,9 @@ void UGUICircularList::Draw(UCanvas* Canvas) {
     X += (FLOAT)((Width - Used) / 2);
   const FLOAT Gap = (CircularFlags & bSpreadItems) ? (FLOAT)((Width - Used) / VisibleCount) : 0.f;
   INT Highlighted = CurrentItem;
-  if ((ListFlags & bTrackHover) && PointerHitTest() &&
-      !ItemAtOffset(Controller->MouseX - (FLOAT)ClientBounds[0], SlotWidth, Highlighted))
+  UGUIController* const C = Controller;  // the hit test's OnHitTest may clear it
+  if ((ListFlags & bTrackHover) && C && PointerHitTest() &&
+      !ItemAtOffset(C->MouseX - (FLOAT)ClientBounds[0], SlotWidth, Highlighted))
     Highlighted = -1;
   const FLOAT Y = (FLOAT)ClientBounds[1], H = (FLOAT)Span(ClientBounds[1], ClientBounds[3]);
   // Every slot shows an item (they wrap round); no more slots than the canvas

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "GUI/GUINames.h"
 #include "Tests/GUI/GUIWidgetDoubles.h"
 
 namespace {
@@ -104,6 +105,33 @@ TEST_F(GUIEditBoxTest, AMaskedBoxScrollsTheHashes) {
   Edit->FirstVis = 0;
   Shown();
   EXPECT_EQ(Edit->FirstVis, 9) << "unmasked: one a and the ten 9-pixel x fit";
+}
+
+// Every measure runs the font's script, which may clear the box's controller:
+// whichever measure clears it, the draw ends soundly, and a caret begun with
+// the controller is drawn with its white tile.
+TEST_F(GUIEditBoxTest, AMeasureThatClearsTheControllerLeavesTheDrawWhole) {
+  INT Asked = 0, ClearAt = 0;
+  GGUIHook = [&](UObject*, FName Event, void*) {
+    if (Event == GUI_GetFont && ++Asked == ClearAt)
+      Edit->Controller = nullptr;
+  };
+  UGUIController* const Was = Controller;
+  Caret();
+  Asked = 0;
+  const std::string Whole = Caret();
+  EXPECT_EQ(Whole, "DrawTile White 102 55 3 10 0 0 3 1 | 255 255 255 200 5");
+  const INT Measures = Asked;
+  ASSERT_GT(Measures, 1);
+  for (ClearAt = 1; ClearAt <= Measures; ClearAt++) {
+    SCOPED_TRACE(ClearAt);
+    Edit->Controller = Was;
+    Asked = 0;
+    const std::string Seen = Caret();
+    // Without the controller the box's place is its own Top, unscaled.
+    EXPECT_TRUE(Seen.empty() || Seen.rfind("DrawTile White 102 ", 0) == 0) << Seen;
+    EXPECT_EQ(Edit->Controller, nullptr);
+  }
 }
 
 TEST_F(GUIEditBoxTest, AReadOnlyBoxStartsAtItsFirstCharacter) {

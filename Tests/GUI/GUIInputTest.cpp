@@ -423,6 +423,52 @@ TEST_F(GUIInputTest, AChildThatEmptiesItsOwnersControlsEndsTheWalk) {
   EXPECT_EQ(Owner->UnderCursor(100.f, 100.f), nullptr);
 }
 
+// A hit test's OnHitTest is script and may clear the component's controller
+// (a page closing lets go of its components): the press and the release go on
+// with the controller they began with instead of reading it through null.
+TEST_F(GUIInputTest, AHitTestThatClearsTheControllerEndsThePressAndTheRelease) {
+  HearClickSound2();
+  UGUIController* const Was = Controller;
+  UTestInputComponent* C = Box("C", 0, 0, 10, 10);
+  C->ClickSound = 2;
+  UTestInputTab* Tab = (UTestInputTab*)MakeComponent(UTestInputTab::StaticClass(), nullptr, 0, 0, 0, 0, "Tab");
+  UTestInputPage* Page = (UTestInputPage*)MakeComponent(UTestInputPage::StaticClass(), nullptr, 0, 0, 0, 0, "Page");
+  for (UGUIComponent* Each : {(UGUIComponent*)Tab, (UGUIComponent*)Page}) {
+    Each->ComponentFlags |= Input;
+    Each->Bounds[0] = Each->Bounds[1] = 0;
+    Each->Bounds[2] = Each->Bounds[3] = 10;
+    Each->ClickSound = 2;
+  }
+  UGUIComponent* Clearing = nullptr;
+  GGUIHook = [&](UObject*, FName Event, void*) {
+    if (Event == GUI_OnHitTest && Clearing)
+      Clearing->Controller = nullptr;
+  };
+  Pointer(5.f, 5.f);
+  for (UGUIComponent* Each : {(UGUIComponent*)C, (UGUIComponent*)Tab, (UGUIComponent*)Page})
+    Bind(Each->OnHitTest, GUI_OnHitTest);
+
+  Clearing = C;
+  C->MenuState = MS_Pressed;
+  EXPECT_TRUE(C->MouseReleased());
+  EXPECT_EQ(Was->LastClickX, 5) << "the click is the controller's it began with";
+  EXPECT_EQ(GGameEngineLog, (std::vector<std::string>{"PlaySound None 0 Click2 1 4096 1 16 0 0 0 None"}));
+  GGameEngineLog.clear();
+
+  Clearing = Tab;
+  EXPECT_TRUE(Tab->MousePressed(0));
+  EXPECT_EQ(GGameEngineLog, (std::vector<std::string>{"PlaySound None 0 Click2 1 4096 1 16 0 0 0 None"}));
+
+  Clearing = Page;
+  Was->RawInputControl = C;
+  EXPECT_TRUE(Page->MousePressed(0));
+  // Without a controller there is nothing to press.
+  EXPECT_FALSE(Page->MousePressed(0));
+  EXPECT_FALSE(Tab->MousePressed(0));
+  C->MenuState = MS_Pressed;
+  EXPECT_FALSE(C->MouseReleased());
+}
+
 // The pointer is a script value: one beyond the integers (or NaN) hits
 // nothing, instead of being converted undefined.
 TEST_F(GUIInputTest, APointerBeyondTheIntegersHitsNothing) {

@@ -16,7 +16,7 @@
 
 // Lists that record each DrawItem ("DrawItem <item> <x> <y> <w> <h> <state>")
 // and each item delegate raised on them ("OnDrawItem <item> <x> <y> <w> <h>
-// <selected>") into GGUIEvents.
+// <selected>") into GGUIEvents; other events go to GGUIHook.
 #define RECORDING_LIST(Name, Base)                                                                      \
   class Name : public Base {                                                                            \
     DECLARE_CLASS(Name, Base, 0, "GUITest")                                                            \
@@ -31,6 +31,8 @@
       if (Function && (Function->GetFName() == GUI_OnDrawItem || Function->GetFName() == GUI_OnPostDrawItem)) \
         GGUIEvents.push_back(DrawnItem(*Function->GetFName(), P->Item, P->X, P->Y, P->W, P->H,          \
                                        P->bSelected ? 1 : 0));                                          \
+      else if (Function && GGUIHook)                                                                    \
+        GGUIHook(this, Function->GetFName(), Parms);                                                    \
     }                                                                                                   \
   };                                                                                                    \
   IMPLEMENT_CLASS(Name)
@@ -270,6 +272,33 @@ TEST_F(GUIListDrawingTest, HorizontalRowHighlightsTheItemUnderThePointer) {
   EXPECT_EQ(Lines(Seen.end() - 2, Seen.end()), (Lines{DrawnItem("DrawItem", 1, 100, 100, 50, 200, MS_Hover),
                                                       DrawnItem("DrawItem", 2, 150, 100, 50, 200, MS_Normal)}));
   EXPECT_EQ(Row->CurrentItem, 2);
+}
+
+// The hover's hit test raises OnHitTest, script that may clear the list's
+// controller: the pointer is read from the controller the draw began with.
+TEST_F(GUIListDrawingTest, AHitTestThatClearsTheControllerLeavesTheDrawWhole) {
+  UGUIListBase* Clearing = nullptr;
+  GGUIHook = [&](UObject*, FName Event, void*) {
+    if (Event == GUI_OnHitTest && Clearing)
+      Clearing->Controller = nullptr;
+  };
+  UTestVertList* List = MakeList<UTestVertList>(10);
+  UTestHorzList* Row = MakeList<UTestHorzList>(3);
+  UTestCircularList* Ring = MakeList<UTestCircularList>(3);
+  List->SlotHeight = 20;
+  List->VisibleCount = 10;
+  Row->SlotWidth = Ring->SlotWidth = 50;
+  for (UGUIListBase* Each : {(UGUIListBase*)List, (UGUIListBase*)Row, (UGUIListBase*)Ring}) {
+    SCOPED_TRACE(Each->GetClass()->GetName());
+    Each->ListFlags |= UGUIListBase::bTrackHover;
+    Each->OnHitTest = FScriptDelegate{Each, GUI_OnHitTest};
+    Clearing = Each;
+    PointAt(160.f, 125.f);
+    const Lines Seen = Draw(Each);
+    EXPECT_EQ(Each->Controller, nullptr);
+    EXPECT_FALSE(Seen.empty());
+  }
+  EXPECT_EQ(List->CurrentItem, 1) << "the item under the pointer";
 }
 
 TEST_F(GUIListDrawingTest, CircularRowWrapsCentresAndSpreads) {
