@@ -217,6 +217,9 @@ TEST_F(GUITimerTest, AOneShotOrKilledTimerLeavesThePageInTheSameUpdate) {
   EXPECT_EQ(Ticker->TimerIndex, -1);
 }
 
+// A component without a page at the root of its owner chain registers no
+// timer; nor does one whose chain script made loop (two components each
+// other's owner, one its own), instead of climbing it for ever.
 TEST_F(GUITimerTest, AComponentWithoutAPageRootRegistersNoTimer) {
   UTestRecordingComponent* Loose = (UTestRecordingComponent*)MakeComponent(UTestRecordingComponent::StaticClass(),
                                                                            nullptr, 0.f, 0.f, 0.f, 0.f);
@@ -225,6 +228,13 @@ TEST_F(GUITimerTest, AComponentWithoutAPageRootRegistersNoTimer) {
   Loose->OwnerComponent = Panel;
   Loose->SetTimer(0.5f, 1);
   EXPECT_EQ(Loose->TimerIndex, -1);
+  EXPECT_EQ(Page->TimerComponents.Num(), 0);
+  Panel->OwnerComponent = Loose;
+  Loose->SetTimer(0.5f, 1);
+  EXPECT_EQ(Loose->TimerIndex, -1);
+  Panel->OwnerComponent = Panel;
+  Panel->SetTimer(0.5f, 1);
+  EXPECT_EQ(Panel->TimerIndex, -1);
   EXPECT_EQ(Page->TimerComponents.Num(), 0);
 }
 
@@ -371,21 +381,6 @@ TEST_F(GUITimerTest, ATimerEventThatChangesTheListEndsTheWalkSoundly) {
     EXPECT_EQ(Page->TimerComponents.Num(), C.Left);
     GGUIEvents.clear();
   }
-}
-
-// A component's owner chain may loop: it has no root page, and no timer.
-TEST_F(GUITimerTest, AnOwnerLoopRegistersNoTimer) {
-  UTestRecordingComponent* A = (UTestRecordingComponent*)MakeComponent(UTestRecordingComponent::StaticClass(),
-                                                                       nullptr, 0.f, 0.f, 0.f, 0.f);
-  UGUIMultiComponent* B =
-      (UGUIMultiComponent*)MakeComponent(UGUIMultiComponent::StaticClass(), nullptr, 0.f, 0.f, 0.f, 0.f);
-  A->OwnerComponent = B;
-  B->OwnerComponent = A;
-  A->SetTimer(0.5f, 1);
-  EXPECT_EQ(A->TimerIndex, -1);
-  B->OwnerComponent = B;
-  B->SetTimer(0.5f, 1);
-  EXPECT_EQ(B->TimerIndex, -1);
 }
 
 }  // namespace

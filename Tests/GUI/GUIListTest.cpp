@@ -51,6 +51,19 @@ public:
     List->NumItems = List->Entries.Num();
     return List;
   }
+  // A style at scale 1 whose normal state draws the page font "Face" through
+  // the font double "MenuFont".
+  UGUIStyles* NormalStyle() {
+    UGUIStyles* Style = (UGUIStyles*)Make(UGUIStyles::StaticClass(), "Style");
+    Style->Controller = Controller;
+    Style->TextScaleX = Style->TextScaleY = 1.f;
+    Controller->ResScale = Controller->ResScaleX = Controller->ResScaleY = 1.f;
+    UGUIFont* Font = (UGUIFont*)Make(UTestNativeFont::StaticClass(), "MenuFont");
+    Font->FontArrayNames.AddItem(PageFont("Face")->GetPathName());
+    Font->FontScaleX = Font->FontScaleY = 1.f;
+    Style->Fonts[MS_Normal] = Font;
+    return Style;
+  }
   static std::vector<std::string> Texts(UGUIList* List) {
     std::vector<std::string> Out;
     for (INT i = 0; i < List->Entries.Num(); i++)
@@ -124,15 +137,7 @@ TEST_F(GUIListTest, ASortInsideCompareItemLeavesTheOuterOrderAlone) {
 
 TEST_F(GUIListTest, DrawItemDrawsTheEntryTextAndNothingOutsideEntries) {
   UTestRecordingCanvas* Recorder = RecordingCanvas();
-  UGUIStyles* Style = (UGUIStyles*)Make(UGUIStyles::StaticClass(), "Style");
-  Style->Controller = Controller;
-  Style->TextScaleX = Style->TextScaleY = 1.f;
-  Controller->ResScale = Controller->ResScaleX = Controller->ResScaleY = 1.f;
-  UFont* Face = PageFont("Face");
-  UGUIFont* Font = (UGUIFont*)Make(UTestNativeFont::StaticClass(), "MenuFont");
-  Font->FontArrayNames.AddItem(Face->GetPathName());
-  Font->FontScaleX = Font->FontScaleY = 1.f;
-  Style->Fonts[MS_Normal] = Font;
+  UGUIStyles* Style = NormalStyle();
   Style->FontColors[MS_Normal] = FColor(1, 2, 3, 4);
   Style->RenderStyles[MS_Normal] = 1;
   UGUIList* List = MakeList({"one", "two"});
@@ -168,15 +173,7 @@ TEST_F(GUIListTest, ACompareItemThatGrowsTheListLeavesTheSortedCopy) {
 // is kept by the style, instead of read from the entry that moved.
 TEST_F(GUIListTest, AnItemWhoseDrawingGrowsTheListIsDrawnWhole) {
   UTestRecordingCanvas* Recorder = RecordingCanvas();
-  UGUIStyles* Style = (UGUIStyles*)Make(UGUIStyles::StaticClass(), "Style");
-  Style->Controller = Controller;
-  Style->TextScaleX = Style->TextScaleY = 1.f;
-  Controller->ResScale = Controller->ResScaleX = Controller->ResScaleY = 1.f;
-  UFont* Face = PageFont("Face");
-  UGUIFont* Font = (UGUIFont*)Make(UTestNativeFont::StaticClass(), "MenuFont");
-  Font->FontArrayNames.AddItem(Face->GetPathName());
-  Font->FontScaleX = Font->FontScaleY = 1.f;
-  Style->Fonts[MS_Normal] = Font;
+  UGUIStyles* Style = NormalStyle();
   Style->RenderStyles[MS_Normal] = 1;
   UGUIList* List = MakeList({"one", "two"});
   List->Style = Style;
