@@ -1,9 +1,10 @@
 // Seeds of the emitter, font and physics asset targets: the sample disc's
 // maps, font packages and asset files, damaged asset files (each fault the
 // reader refuses: what the dynamics would abort on), and small packages made
-// by the engine's saver with emitters whose counts pass their bounds and a
-// font whose cached glyphs name a page and the font's cache texture as their
-// own texture.
+// by the engine's saver with emitters whose counts pass their bounds, a font
+// whose cached glyphs name a page and the font's cache texture as their own
+// texture, two fonts sharing a texture, and glyph sizes at the edges.
+#include <climits>
 #include <string>
 
 #include "Core/Object/Object.h"
@@ -93,12 +94,71 @@ void PageGlyphFontPackage(UObject* Package) {
   }
 }
 
+// Two fonts sharing a texture: one draws it as its page (so a device holds a
+// copy), the other caches its one glyph copied from it.
+void SharedPageFontPackage(UObject* Package) {
+  UTexture* Shared = Tpl(Package, "SharedPage", 16, 16);
+  UFont* Paging = MakeIn<UFont>(Package, "PagingFont");
+  Paging->Textures.AddItem(Shared);
+  Paging->Characters.AddZeroed(2);
+  for (INT i = 0; i < 2; i++) {
+    FFontCharacter& C = Paging->Characters(i);
+    C.GlyphU = 8 * i;
+    C.GlyphWidth = C.GlyphHeight = 8;
+    C.Font = Paging;
+  }
+  UFont* Caching = MakeIn<UFont>(Package, "CachingFont");
+  Caching->Textures.AddItem(Tpl(Package, "CachingFontsCache", 32, 32));
+  Caching->Textures.AddItem(Shared);
+  Caching->Characters.AddZeroed(2);
+  FFontCharacter& Copied = Caching->Characters(1);
+  Copied.GlyphWidth = Copied.GlyphHeight = 16;
+  Copied.SourceTextureIndex = 1;
+  Copied.bUsesCache = 1;
+  Copied.Font = Caching;
+}
+
+// Glyph sizes at the ends of the integers and just past their page: 0x7FFFFFF0
+// and INT_MIN wide, -1 high, a texel wider and higher than the page, and as
+// wide as an integer goes on a texture the font does not have; between them
+// glyphs of the page's own size. A second font adds nearly 2^31 texels after
+// every character.
+void EdgeGlyphFontPackage(UObject* Package) {
+  UTexture* Page = Tpl(Package, "EdgePage", 16, 16);
+  UFont* Edges = MakeIn<UFont>(Package, "EdgeFont");
+  UFont* Spaced = MakeIn<UFont>(Package, "SpacedFont");
+  for (UFont* Font : {Edges, Spaced}) {
+    Font->Textures.AddItem(Page);
+    Font->Characters.AddZeroed(256);
+    for (INT i = 0; i < 256; i++) {
+      FFontCharacter& C = Font->Characters(i);
+      C.GlyphWidth = C.GlyphHeight = 16;
+      C.Font = Font;
+    }
+  }
+  const struct {
+    TCHAR Ch;
+    INT Width, Height;
+    BYTE Texture;
+  } Glyphs[] = {{'A', 0x7FFFFFF0, 8, 0}, {'B', 8, -1, 0},         {'C', 17, 8, 0},
+                {'D', INT_MIN, 8, 0},    {'E', 0x7FFFFFFF, 8, 5}, {'F', 8, 17, 0}};
+  for (const auto& G : Glyphs) {
+    FFontCharacter& C = Edges->Characters(G.Ch);
+    C.GlyphWidth = G.Width;
+    C.GlyphHeight = G.Height;
+    C.TextureIndex = G.Texture;
+  }
+  Spaced->ExtraSpacing = 0x7FFFFF00;
+}
+
 }  // namespace
 
 void SceneEngineSeeds(FTestMemoryFileManager& Disc) {
   SavedSeed(Disc, "emitters", [](UObject* P) { EmitterPackage(P, false); }, "EmitterFuzz");
   SavedSeed(Disc, "emitters-past-bounds", [](UObject* P) { EmitterPackage(P, true); }, "EmitterFuzz");
   SavedSeed(Disc, "font-page-glyph-cached", PageGlyphFontPackage, "FontFuzz");
+  SavedSeed(Disc, "font-shared-page", SharedPageFontPackage, "FontFuzz");
+  SavedSeed(Disc, "font-glyph-sizes-at-the-edges", EdgeGlyphFontPackage, "FontFuzz");
 }
 
 void SceneDiscSeeds(const fs::path& Disc) {

@@ -14,35 +14,42 @@
 
 // UGUITitleBar
 
+// The widgets' drawing raises script (the style's delegates and the fonts'
+// events, OnPreDraw, OnDrawPre), which may change their references: each
+// takes its style (and the parts it uses) once, at the start.
+
 void UGUITitleBar::PreDraw(UCanvas* Canvas) {
-  if (!Style) {
+  UGUIStyles* const S = Style;
+  if (!S) {
     UpdateBounds();
     return;
   }
   if (TitleFlags & bSizeToText) {
     INT XL = 0, YL = 0;
-    Style->TextSize(Canvas, MS_Normal, "QWz,1", XL, YL);
-    SetHeight((FLOAT)(Style->BorderOffsets[1] + Style->BorderOffsets[3] + YL));
+    S->TextSize(Canvas, MS_Normal, "QWz,1", XL, YL);
+    SetHeight((FLOAT)S->BorderOffsets[1] + (FLOAT)S->BorderOffsets[3] + (FLOAT)YL);
   }
   UGUIComponent::PreDraw(Canvas);
-  if (!DockedTo)
+  UGUIComponent* const Docked = DockedTo;
+  if (!Docked)
     return;
   if (TitleFlags & bDockTopOnly) {
-    DockedTo->SetTop(ActualTop() + DockedTo->ActualHeight() - 3.f);
+    Docked->SetTop(ActualTop() + Docked->ActualHeight() - 3.f);
   } else {
-    DockedTo->SetLeft(ActualLeft() + (FLOAT)Style->BorderOffsets[0]);
-    DockedTo->SetWidth(ActualWidth() - (FLOAT)(Style->BorderOffsets[0] + Style->BorderOffsets[2]));
-    DockedTo->SetTop(ActualTop() + ActualHeight() - 2.f);
+    Docked->SetLeft(ActualLeft() + (FLOAT)S->BorderOffsets[0]);
+    Docked->SetWidth(ActualWidth() - ((FLOAT)S->BorderOffsets[0] + (FLOAT)S->BorderOffsets[2]));
+    Docked->SetTop(ActualTop() + ActualHeight() - 2.f);
   }
 }
 
 void UGUITitleBar::Draw(UCanvas* Canvas) {
-  if (!Style)
+  UGUIStyles* const S = Style;
+  if (!S)
     return;
   UGUIComponent::Draw(Canvas);
   const FLOAT L = ActualLeft(), T = ActualTop(), W = ActualWidth(), H = ActualHeight();
-  Style->Draw(Canvas, MS_Normal, L, T, W, H);
-  Style->DrawText(Canvas, MS_Hover, L + (FLOAT)Style->BorderOffsets[0], T, W, H, TextAlign, Caption, 0, 0, 0);
+  S->Draw(Canvas, MS_Normal, L, T, W, H);
+  S->DrawText(Canvas, MS_Hover, L + (FLOAT)S->BorderOffsets[0], T, W, H, TextAlign, Caption, 0, 0, 0);
 }
 
 // UGUISplitter
@@ -102,14 +109,14 @@ void UGUISplitter::Draw(UCanvas* Canvas) {
   if (!(ComponentFlags & bVisible) || !Style)
     return;
   // The panels without the style's box: the style draws only the bar.
-  UGUIStyles* Kept = Style;
+  UGUIStyles* const Kept = Style;
   Style = nullptr;
   UGUIMultiComponent::Draw(Canvas);
   Style = Kept;
   UGUIComponent::Draw(Canvas);
   FLOAT X, Y, W, H;
   if ((SplitterFlags & bDrawSplitter) && SplitBarRect(X, Y, W, H))
-    Style->Draw(Canvas, MenuState, X, Y, W, H);
+    Kept->Draw(Canvas, MenuState, X, Y, W, H);
 }
 
 UBOOL UGUISplitter::MouseHover() {
@@ -174,22 +181,24 @@ FString UGUISlider::delegateOnDrawCaption() {
 }
 
 void UGUISlider::Draw(UCanvas* Canvas) {
-  if (!Style || !(ComponentFlags & bVisible) || (MinValue == 0.f && MaxValue == 0.f))
+  UGUIStyles* const S = Style;
+  if (!S || !(ComponentFlags & bVisible) || (MinValue == 0.f && MaxValue == 0.f))
     return;
   UGUIComponent::Draw(Canvas);
   const FLOAT L = ActualLeft(), T = ActualTop(), W = ActualWidth(), H = ActualHeight();
   const FLOAT TW = 0.025f * (FLOAT)Canvas->CanvasWidth;
-  Style->Draw(Canvas, MS_Normal, L + TW / 2.f, T + H * 0.25f, W - TW, H * 0.5f);
+  S->Draw(Canvas, MS_Normal, L + TW / 2.f, T + H * 0.25f, W - TW, H * 0.5f);
   // An empty range puts the thumb at the track's start instead of dividing
   // by zero.
   const FLOAT F = MaxValue != MinValue ? (Value - MinValue) / (MaxValue - MinValue) : 0.f;
-  Style->Draw(Canvas, MenuState, L + F * (W - TW), T, TW, H);
-  if (!CaptionStyle)
+  S->Draw(Canvas, MenuState, L + F * (W - TW), T, TW, H);
+  UGUIStyles* const Caption = CaptionStyle;
+  if (!Caption)
     return;
   INT XL = 0, YL = 0;
-  CaptionStyle->TextSize(Canvas, MS_Normal, "WQ,", XL, YL);
+  Caption->TextSize(Canvas, MS_Normal, "WQ,", XL, YL);
   const FString Text = delegateOnDrawCaption();
-  CaptionStyle->DrawText(Canvas, MS_Normal, L, T + H, W, (FLOAT)YL, 1, Text, 0, 0, 0);
+  Caption->DrawText(Canvas, MS_Normal, L, T + H, W, (FLOAT)YL, 1, Text, 0, 0, 0);
 }
 
 // UGUIProgressBar

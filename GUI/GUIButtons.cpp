@@ -1,5 +1,6 @@
 // The captioned, graphic and icon buttons' drawing, and the tab button's
 // drawing and pointer presses.
+#include "Core/Foundation/MathUtils.h"
 #include "Engine/Canvas/Canvas.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Render/Material.h"
@@ -9,23 +10,27 @@
 
 namespace {
 
-// The component's ClientBounds as left, top, width and height.
+// The component's ClientBounds as left, top, width and height (the bounds
+// are script values: the spans are taken in 64 bits).
 void ClientRect(const UGUIComponent* C, FLOAT& X, FLOAT& Y, FLOAT& W, FLOAT& H) {
   X = (FLOAT)C->ClientBounds[0];
   Y = (FLOAT)C->ClientBounds[1];
-  W = (FLOAT)(C->ClientBounds[2] - C->ClientBounds[0]);
-  H = (FLOAT)(C->ClientBounds[3] - C->ClientBounds[1]);
+  W = (FLOAT)(SQWORD(C->ClientBounds[2]) - C->ClientBounds[0]);
+  H = (FLOAT)(SQWORD(C->ClientBounds[3]) - C->ClientBounds[1]);
 }
 
 }  // namespace
 
+// The drawing raises script (OnDrawPre, the style's delegates, the fonts'
+// events), which may clear the button's style: it is taken once.
 void UGUIButton::Draw(UCanvas* Canvas) {
-  if (!(ComponentFlags & bVisible) || !Style)
+  UGUIStyles* const S = Style;
+  if (!(ComponentFlags & bVisible) || !S)
     return;
   UGUIComponent::Draw(Canvas);
   const FLOAT X = ActualLeft(), Y = ActualTop(), W = ActualWidth(), H = ActualHeight();
-  Style->Draw(Canvas, MenuState, X, Y, W, H);
-  Style->DrawTextToFit(Canvas, MenuState, X, Y, W, H, 1, Caption, PulseMode);
+  S->Draw(Canvas, MenuState, X, Y, W, H);
+  S->DrawTextToFit(Canvas, MenuState, X, Y, W, H, 1, Caption, PulseMode);
 }
 
 void UGUIGFXButton::Draw(UCanvas* Canvas) {
@@ -72,7 +77,8 @@ void UGUIGFXButton::Draw(UCanvas* Canvas) {
 }
 
 void UGUIIconButton::Draw(UCanvas* Canvas) {
-  if (!(ComponentFlags & bVisible) || !Style)
+  UGUIStyles* const S = Style;  // taken once, as the button's
+  if (!(ComponentFlags & bVisible) || !S)
     return;
   UGUIComponent::Draw(Canvas);
   const FLOAT AL = ActualLeft(), AT = ActualTop(), AW = ActualWidth(), AH = ActualHeight();
@@ -81,10 +87,10 @@ void UGUIIconButton::Draw(UCanvas* Canvas) {
     ClientRect(this, X, Y, W, H);
 
   INT XL = 0, YL = 0;
-  Style->TextSize(Canvas, MenuState, Caption, XL, YL);
+  S->TextSize(Canvas, MenuState, Caption, XL, YL);
   const UBOOL bTooWide = (FLOAT)XL > 0.95f * W;
   if (bTooWide)
-    XL = (INT)(0.95f * W);
+    XL = appSaturatedTrunc(0.95f * W);
 
   FLOAT IW = 0.f, IH = 0.f;
   INT UL = 0, VL = 0;
@@ -94,8 +100,8 @@ void UGUIIconButton::Draw(UCanvas* Canvas) {
     if (IconScale == 0.f) {
       UViewport* Viewport = LayoutViewport();
       const INT SizeX = Viewport ? Viewport->SizeX : 0, SizeY = Viewport ? Viewport->SizeY : 0;
-      IW = Min((FLOAT)(UL * SizeX) / 640.f, W);
-      IH = Min((FLOAT)(VL * SizeY) / 480.f, H);
+      IW = Min((FLOAT)(SQWORD(UL) * SizeX) / 640.f, W);
+      IH = Min((FLOAT)(SQWORD(VL) * SizeY) / 480.f, H);
     } else {
       IH = IW = H * IconScale;
     }
@@ -135,7 +141,7 @@ void UGUIIconButton::Draw(UCanvas* Canvas) {
     }
   }
 
-  Style->Draw(Canvas, MenuState, AL, AT, AW, AH);
+  S->Draw(Canvas, MenuState, AL, AT, AW, AH);
   if (Icon) {
     Canvas->DrawColor = MenuState < GUI_MENU_STATES ? IconColors[MenuState] : FColor(255, 255, 255, 255);
     Canvas->DrawTile(Icon, IX, IY, IW, IH, (FLOAT)IconX, (FLOAT)IconY, (FLOAT)UL, (FLOAT)VL, 0.f,
@@ -144,9 +150,9 @@ void UGUIIconButton::Draw(UCanvas* Canvas) {
   if (ComponentFlags & bPassive)
     return;
   if (bTooWide)
-    Style->DrawTextToFit(Canvas, MenuState, TX, TY, (FLOAT)XL, (FLOAT)YL, 0, Caption, 0);
+    S->DrawTextToFit(Canvas, MenuState, TX, TY, (FLOAT)XL, (FLOAT)YL, 0, Caption, 0);
   else
-    Style->DrawText(Canvas, MenuState, TX, TY, (FLOAT)XL, (FLOAT)YL, 0, Caption, 0, 0, 0);
+    S->DrawText(Canvas, MenuState, TX, TY, (FLOAT)XL, (FLOAT)YL, 0, Caption, 0, 0, 0);
 }
 
 // UGUITabButton
@@ -163,10 +169,11 @@ void UGUITabButton::Draw(UCanvas* Canvas) {
 }
 
 UBOOL UGUITabButton::MousePressed(UBOOL IsRepeat) {
-  if (!Controller || !PerformHitTest((INT)Controller->MouseX, (INT)Controller->MouseY))
+  UGUIController* const C = Controller;  // the hit test's OnHitTest may clear it
+  if (!C || !PointerHitTest())
     return 0;
   if (!IsRepeat) {
-    Controller->PlayClickSound(ClickSound);
+    C->PlayClickSound(ClickSound);
     eventSetFocus(nullptr);
     eventMenuStateChange(MS_Pressed);
     DelegateOnClick();
@@ -175,7 +182,7 @@ UBOOL UGUITabButton::MousePressed(UBOOL IsRepeat) {
 }
 
 UBOOL UGUITabButton::MouseReleased() {
-  if (!Controller || !PerformHitTest((INT)Controller->MouseX, (INT)Controller->MouseY))
+  if (!PointerHitTest())
     return 0;
   const BYTE Kept = ClickSound;
   ClickSound = 0;

@@ -13,6 +13,7 @@
 #include "Core/Script/Frame.h"
 #include "Engine/Canvas/Canvas.h"
 #include "Engine/Canvas/Font.h"
+#include "Engine/Canvas/SaturatedMath.h"
 #include "Engine/Client/Client.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Render/Material.h"
@@ -25,6 +26,29 @@ IMPLEMENT_CLASS(UGUIComponent)
 IMPLEMENT_CLASS(UGUIMultiComponent)
 IMPLEMENT_CLASS(UGUIPage)
 
+// Walks
+
+namespace {
+const UGUIComponent* GWalkPath[2][GUI_MAX_NESTING];
+INT GWalkDepth[2] = {0, 0};
+}  // namespace
+
+FGUIWalkGuard::FGUIWalkGuard(EGUIWalk InWalk, const UGUIComponent* Component) : Walk(InWalk), bEntered(false) {
+  INT& Depth = GWalkDepth[Walk];
+  if (Depth >= GUI_MAX_NESTING)
+    return;
+  for (INT i = 0; i < Depth; i++)
+    if (GWalkPath[Walk][i] == Component)
+      return;
+  GWalkPath[Walk][Depth++] = Component;
+  bEntered = true;
+}
+
+FGUIWalkGuard::~FGUIWalkGuard() {
+  if (bEntered)
+    GWalkDepth[Walk]--;
+}
+
 // UGUIComponent
 
 UViewport* UGUIComponent::LayoutViewport() const { return Controller ? Controller->FrameViewport() : nullptr; }
@@ -34,8 +58,9 @@ UBOOL UGUIComponent::ScreenSpace(INT& SW, INT& SO, INT& SizeY, FLOAT& WF) const 
   if (!Viewport)
     return 0;
   WF = Controller->WidthFactor;
-  SW = (INT)(GPixelAspectRatio * (FLOAT)Viewport->SizeX * WF);
-  SO = (INT)((1.f - WF) * 0.5f * GPixelAspectRatio * (FLOAT)Viewport->SizeX);
+  // The width factor is a script value: the conversions saturate.
+  SW = appSaturatedTrunc(GPixelAspectRatio * (FLOAT)Viewport->SizeX * WF);
+  SO = appSaturatedTrunc((1.f - WF) * 0.5f * GPixelAspectRatio * (FLOAT)Viewport->SizeX);
   SizeY = Viewport->SizeY;
   return 1;
 }
@@ -53,7 +78,10 @@ struct FLayoutAxis {
 };
 
 FLOAT UGUIComponent::LayoutSize(FLOAT Value, const FLayoutAxis& Axis) {
-  UGUIComponent* P = LayoutParent ? LayoutParent : OwnerComponent;
+  // A layout parent met again up the chain closes a loop: the layout then
+  // stands on the screen, as without a parent.
+  const FGUIWalkGuard Guard(GUIWALK_Layout, this);
+  UGUIComponent* P = !Guard.Entered() ? nullptr : LayoutParent ? LayoutParent : OwnerComponent;
   if (Value > 1.f)
     return (FLOAT)appRound(Value * Axis.Absolute);
   if ((ComponentFlags & bRelativeSize) && P)
@@ -62,7 +90,8 @@ FLOAT UGUIComponent::LayoutSize(FLOAT Value, const FLayoutAxis& Axis) {
 }
 
 FLOAT UGUIComponent::LayoutPosition(FLOAT Value, const FLayoutAxis& Axis) {
-  UGUIComponent* P = LayoutParent ? LayoutParent : OwnerComponent;
+  const FGUIWalkGuard Guard(GUIWALK_Layout, this);
+  UGUIComponent* P = !Guard.Entered() ? nullptr : LayoutParent ? LayoutParent : OwnerComponent;
   const UBOOL bRelative = (ComponentFlags & bRelativePos) && P;
   if (Value > 1.f)
     return (FLOAT)appRound(Value * Axis.Absolute + (bRelative ? (P->*Axis.ParentPosition)() : Axis.Offset));
@@ -141,18 +170,20 @@ void UGUIComponent::CloneDims(UGUIComponent* Other) {
 }
 
 void UGUIComponent::UpdateBounds() {
+  // Layout values and border offsets are script values: the conversions and
+  // sums saturate.
   const FLOAT Left = ActualLeft(), Top = ActualTop();
-  Bounds[0] = (INT)Left;
-  Bounds[1] = (INT)Top;
-  Bounds[2] = (INT)(Left + ActualWidth());
-  Bounds[3] = (INT)(Top + ActualHeight());
+  Bounds[0] = appSaturatedTrunc(Left);
+  Bounds[1] = appSaturatedTrunc(Top);
+  Bounds[2] = appSaturatedTrunc(Left + ActualWidth());
+  Bounds[3] = appSaturatedTrunc(Top + ActualHeight());
   for (INT i = 0; i < 4; i++)
     ClientBounds[i] = Bounds[i];
   if (Style) {
-    ClientBounds[0] += Style->BorderOffsets[0];
-    ClientBounds[1] += Style->BorderOffsets[1];
-    ClientBounds[2] -= Style->BorderOffsets[2];
-    ClientBounds[3] -= Style->BorderOffsets[3];
+    ClientBounds[0] = appSaturatedAdd(ClientBounds[0], Style->BorderOffsets[0]);
+    ClientBounds[1] = appSaturatedAdd(ClientBounds[1], Style->BorderOffsets[1]);
+    ClientBounds[2] = appSaturatedAdd(ClientBounds[2], -SQWORD(Style->BorderOffsets[2]));
+    ClientBounds[3] = appSaturatedAdd(ClientBounds[3], -SQWORD(Style->BorderOffsets[3]));
   }
 }
 
@@ -204,14 +235,22 @@ void UGUIComponent::RestoreCanvasState(UCanvas* Canvas) {
 }
 
 void UGUIComponent::SetTimer(FLOAT Interval, UBOOL bRepeat) {
+  // The owner chain is script's: one that loops, or runs deeper than any
+  // page nests, has no root page, and the component no timer.
   UGUIComponent* Root = this;
-  while (Root->OwnerComponent)
-    Root = Root->OwnerComponent;
+  for (INT Depth = 0; Root && Root->OwnerComponent; Depth++)
+    Root = Depth < GUI_MAX_NESTING ? Root->OwnerComponent : nullptr;
   UGUIPage* Page = Cast<UGUIPage>(Root);
   if (!Page)
     return;
-  if (TimerIndex < 0 && Interval > 0.f)
+  if (TimerIndex < 0 && Interval > 0.f) {
+    // The list is bounded like every array; a component past it runs no timer.
+    if (Page->TimerComponents.Num() >= TArray<UGUIComponent*>::Limit) {
+      GWarn->Logf(NAME_Warning, "%s: SetTimer: the page's TimerComponents is full", *GetFullName());
+      return;
+    }
     TimerIndex = Page->TimerComponents.AddItem(this);
+  }
   if (Interval > 0.f) {
     TimerInterval = TimerCountdown = Interval;
     TimerFlags = bRepeat ? (TimerFlags | bTimerRepeat) : (TimerFlags & ~bTimerRepeat);
@@ -228,6 +267,9 @@ void UGUIComponent::KillTimer() {
 // UGUIMultiComponent
 
 void UGUIMultiComponent::PreDrawControls(UCanvas* Canvas) {
+  const FGUIWalkGuard Guard(GUIWALK_Children, this);
+  if (!Guard.Entered())
+    return;
   for (INT i = 0; i < Controls.Num(); i++)
     if (Controls(i))
       Controls(i)->PreDraw(Canvas);
@@ -249,11 +291,13 @@ void UGUIMultiComponent::Draw(UCanvas* Canvas) {
     Child->Draw(Canvas);
     Child->RestoreCanvasState(Canvas);
   };
-  for (INT i = 0; i < Controls.Num(); i++)
-    if (Controls(i) && Controls(i) != FocusedControl)
-      DrawChild(Controls(i));
-  if (FocusedControl)
-    DrawChild(FocusedControl);
+  if (const FGUIWalkGuard Guard(GUIWALK_Children, this); Guard.Entered()) {
+    for (INT i = 0; i < Controls.Num(); i++)
+      if (Controls(i) && Controls(i) != FocusedControl)
+        DrawChild(Controls(i));
+    if (FocusedControl)
+      DrawChild(FocusedControl);
+  }
   UGUIComponent_eventOnDraw_Parms Parms{Canvas, 0};
   ProcessDelegate(GUI_OnDraw, &OnDraw, &Parms);
 }
@@ -261,6 +305,15 @@ void UGUIMultiComponent::Draw(UCanvas* Canvas) {
 void UGUIMultiComponent::InitializeControl(UGUIComponent* Child) {
   if (!Child)
     return;
+  // Script's properties may name more components than an array holds: the
+  // controls past the limit are left out, with one warning.
+  if (Controls.Num() >= TArray<UGUIComponent*>::Limit) {
+    static const UGUIMultiComponent* Warned = nullptr;
+    if (Warned != this)
+      GWarn->Logf(NAME_Warning, "%s: Controls is full; further controls are left out", *GetFullName());
+    Warned = this;
+    return;
+  }
   INT At = 0;
   while (At < Controls.Num() && !(Controls(At) && Controls(At)->OrderWeight >= Child->OrderWeight))
     At++;
@@ -337,6 +390,18 @@ void UGUIPage::UpdateTimers(FLOAT Delta) {
         } else {
           C->TimerCountdown = C->TimerInterval = 0.f;
         }
+      }
+      // It may also have changed the list (script adds, removes, empties
+      // it): the walk goes on from where the component stands now. Without
+      // it in the list the walk's place is lost, and this update ends; the
+      // timers left run at the next.
+      if (i >= TimerComponents.Num() || TimerComponents(i) != C) {
+        i = TimerComponents.FindItemIndex(C);
+        if (i == INDEX_NONE) {
+          C->TimerIndex = -1;
+          return;
+        }
+        C->TimerIndex = i;
       }
     }
     if (C->TimerInterval <= 0.f) {

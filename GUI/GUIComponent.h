@@ -31,6 +31,33 @@ inline constexpr INT GUI_MENU_STATES = 5;
 // their values.
 enum eXControllerCodes : BYTE {};
 
+class UGUIComponent;
+
+// Script builds the component graph (Controls, FocusedControl, a tab's panel,
+// LayoutParent and OwnerComponent), and may close a loop in it. A walk keeps
+// the path of components it is inside: a component met again on its own path
+// closes a loop and is not entered, nor is any deeper than GUI_MAX_NESTING.
+// The walk through children and the walk up the layout parents keep separate
+// paths (drawing a child asks its layout while its parent is being drawn).
+enum EGUIWalk : INT { GUIWALK_Children = 0, GUIWALK_Layout = 1 };
+inline constexpr INT GUI_MAX_NESTING = 64;
+
+class FGUIWalkGuard {
+public:
+  // Enters Component on Walk's path, unless it is on it already or the path
+  // is full. Main thread only.
+  FGUIWalkGuard(EGUIWalk InWalk, const UGUIComponent* Component);
+  ~FGUIWalkGuard();
+  FGUIWalkGuard(const FGUIWalkGuard&) = delete;
+  FGUIWalkGuard& operator=(const FGUIWalkGuard&) = delete;
+  // False: the caller leaves the component's children (or parent) out.
+  bool Entered() const { return bEntered; }
+
+private:
+  EGUIWalk Walk;
+  bool bEntered;
+};
+
 class UGUI : public UObject {
   DECLARE_CLASS(UGUI, UObject, 0, "GUI")
 
@@ -118,6 +145,9 @@ public:
   // corner and the style's colour, render style and font for the state.
   virtual void Draw(UCanvas* Canvas);
   virtual UBOOL PerformHitTest(INT MouseX, INT MouseY);
+  // PerformHitTest at the controller's pointer, each coordinate truncated
+  // (saturating: the pointer is a script value); false without a controller.
+  UBOOL PointerHitTest();
   // Bounds from the Actual* values (truncated), ClientBounds inset by the
   // style's border offsets.
   virtual void UpdateBounds();

@@ -4,6 +4,7 @@
 // multi-component and the page, the focus links of the direction pad, and
 // the script events and delegates these raise.
 #include "Core/CoreInit.h"
+#include "Core/Foundation/MathUtils.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
 #include "GUI/GUIComponent.h"
@@ -171,14 +172,18 @@ UBOOL UGUIComponent::PerformHitTest(INT X, INT Y) {
   return X >= Bounds[0] && X <= Bounds[2] && Y >= Bounds[1] && Y <= Bounds[3];
 }
 
+UBOOL UGUIComponent::PointerHitTest() {
+  return Controller && PerformHitTest(appSaturatedTrunc(Controller->MouseX), appSaturatedTrunc(Controller->MouseY));
+}
+
 UGUIComponent* UGUIComponent::UnderCursor(FLOAT X, FLOAT Y) {
   if (!(ComponentFlags & bVisible) || (ComponentFlags & bPassive) || MenuState == MS_Disabled)
     return nullptr;
-  return PerformHitTest((INT)X, (INT)Y) ? this : nullptr;
+  return PerformHitTest(appSaturatedTrunc(X), appSaturatedTrunc(Y)) ? this : nullptr;
 }
 
 UBOOL UGUIComponent::MousePressed(UBOOL IsRepeat) {
-  if (!Controller || !PerformHitTest((INT)Controller->MouseX, (INT)Controller->MouseY))
+  if (!PointerHitTest())
     return 0;
   eventSetFocus(nullptr);
   eventMenuStateChange(MS_Pressed);
@@ -203,31 +208,33 @@ UBOOL UGUIComponent::DelegateOnClick() {
 }
 
 UBOOL UGUIComponent::MouseReleased() {
+  // The handlers below run script, which may clear the component's
+  // controller (a page closing lets go of its components): it is taken once.
+  UGUIController* const C = Controller;
   if (MenuState == MS_Pressed && (ComponentFlags & bVisible)) {
     UGUIMultiComponent* Owner = Cast<UGUIMultiComponent>(OwnerComponent);
     eventMenuStateChange(Owner && Owner->FocusedControl == this ? MS_Focused : MS_Normal);
   }
-  if (!Controller || !PerformHitTest((INT)Controller->MouseX, (INT)Controller->MouseY))
+  if (!C || !PointerHitTest())
     return 0;
   if (ComponentFlags & bClickOnPress)
     return 1;
-  PlayClickSound();
+  C->PlayClickSound(ClickSound);
   const FLOAT Now = (FLOAT)appSeconds();
   // The recorded click was truncated to whole pixels; the pointer is compared
   // truncated the same way.
-  const INT X = (INT)Controller->MouseX, Y = (INT)Controller->MouseY;
+  const INT X = appSaturatedTrunc(C->MouseX), Y = appSaturatedTrunc(C->MouseY);
   UGUIComponent_eventOnClick_Parms Parms{this, 0};
-  if (IsBound(OnDblClick) && Now < Controller->LastClickTime + Controller->DblClickTime &&
-      Controller->LastClickX == X && Controller->LastClickY == Y) {
+  if (IsBound(OnDblClick) && Now < C->LastClickTime + C->DblClickTime && C->LastClickX == X && C->LastClickY == Y) {
     CallBoolDelegate(this, GUI_OnDblClick, OnDblClick, Parms);
-    Controller->LastClickX = Controller->LastClickY = -1;
-    Controller->LastClickTime = 0.f;
+    C->LastClickX = C->LastClickY = -1;
+    C->LastClickTime = 0.f;
     return 1;
   }
   CallBoolDelegate(this, GUI_OnClick, OnClick, Parms);
-  Controller->LastClickX = X;
-  Controller->LastClickY = Y;
-  Controller->LastClickTime = Now;
+  C->LastClickX = X;
+  C->LastClickY = Y;
+  C->LastClickTime = Now;
   return 1;
 }
 
@@ -312,17 +319,24 @@ UBOOL UGUIComponent::SpecialHit() {
 UBOOL UGUIMultiComponent::PerformHitTest(INT X, INT Y) {
   if (!IsAvailable(this))
     return 0;
-  for (INT i = 0; i < Controls.Num(); i++)
-    if (Controls(i) && Controls(i)->PerformHitTest(X, Y))
-      return 1;
+  if (const FGUIWalkGuard Guard(GUIWALK_Children, this); Guard.Entered())
+    for (INT i = 0; i < Controls.Num(); i++)
+      if (Controls(i) && Controls(i)->PerformHitTest(X, Y))
+        return 1;
   return UGUIComponent::PerformHitTest(X, Y);
 }
 
 UGUIComponent* UGUIMultiComponent::UnderCursor(FLOAT X, FLOAT Y) {
+  const FGUIWalkGuard Guard(GUIWALK_Children, this);
+  if (!Guard.Entered())
+    return UGUIComponent::UnderCursor(X, Y);
   if (FocusedControl)
     if (UGUIComponent* Under = FocusedControl->UnderCursor(X, Y))
       return Under;
+  // A child's hit test raises OnHitTest: script may shrink the list meanwhile.
   for (INT i = Controls.Num() - 1; i >= 0; i--) {
+    if (i >= Controls.Num())
+      continue;
     UGUIComponent* Child = Controls(i);
     if (!Child || !(Child->ComponentFlags & bVisible) || Child->MenuState == MS_Disabled)
       continue;
@@ -333,11 +347,17 @@ UGUIComponent* UGUIMultiComponent::UnderCursor(FLOAT X, FLOAT Y) {
 }
 
 // The focused child first, then the others from the last to the first.
+// Script handlers may shrink the list meanwhile.
 template <typename TFunc>
 static UBOOL FocusedThenLastToFirst(UGUIMultiComponent* Self, TFunc Handle) {
+  const FGUIWalkGuard Guard(GUIWALK_Children, Self);
+  if (!Guard.Entered())
+    return 0;
   if (Self->FocusedControl && Handle(Self->FocusedControl))
     return 1;
   for (INT i = Self->Controls.Num() - 1; i >= 0; i--) {
+    if (i >= Self->Controls.Num())
+      continue;
     UGUIComponent* Child = Self->Controls(i);
     if (Child && Child != Self->FocusedControl && Handle(Child))
       return 1;
@@ -358,13 +378,15 @@ UBOOL UGUIMultiComponent::MouseReleased() {
 }
 
 UBOOL UGUIMultiComponent::NativeKeyEvent(BYTE& Key, BYTE& State, FLOAT Delta) {
-  if (FocusedControl && FocusedControl->NativeKeyEvent(Key, State, Delta))
+  if (const FGUIWalkGuard Guard(GUIWALK_Children, this);
+      Guard.Entered() && FocusedControl && FocusedControl->NativeKeyEvent(Key, State, Delta))
     return 1;
   return MenuState == MS_Focused ? UGUIComponent::NativeKeyEvent(Key, State, Delta) : 0;
 }
 
 UBOOL UGUIMultiComponent::NativeKeyType(BYTE& Key, char Unicode) {
-  if (FocusedControl && FocusedControl->NativeKeyType(Key, Unicode))
+  if (const FGUIWalkGuard Guard(GUIWALK_Children, this);
+      Guard.Entered() && FocusedControl && FocusedControl->NativeKeyType(Key, Unicode))
     return 1;
   return MenuState == MS_Focused ? UGUIComponent::NativeKeyType(Key, Unicode) : 0;
 }
@@ -372,6 +394,9 @@ UBOOL UGUIMultiComponent::NativeKeyType(BYTE& Key, char Unicode) {
 UBOOL UGUIMultiComponent::XControllerEvent(INT Id, eXControllerCodes Code) {
   if (UGUIComponent::XControllerEvent(Id, Code))
     return 1;
+  const FGUIWalkGuard Guard(GUIWALK_Children, this);
+  if (!Guard.Entered())
+    return 0;
   for (INT i = 0; i < Controls.Num(); i++)
     if (Controls(i) && Controls(i)->XControllerEvent(Id, Code))
       return 1;
@@ -387,7 +412,8 @@ UBOOL UGUIMultiComponent::XControllerEvent(INT Id, eXControllerCodes Code) {
 UBOOL UGUIMultiComponent::SpecialHit() {
   if (UGUIComponent::SpecialHit())
     return 1;
-  for (INT i = 0; i < Controls.Num(); i++)
+  const FGUIWalkGuard Guard(GUIWALK_Children, this);
+  for (INT i = 0; Guard.Entered() && i < Controls.Num(); i++)
     if (Controls(i) && Controls(i)->SpecialHit())
       return 1;
   return 0;
@@ -395,7 +421,7 @@ UBOOL UGUIMultiComponent::SpecialHit() {
 
 void UGUIMultiComponent::NativeInvalidate(UGUIComponent* Who) {
   UGUIComponent::NativeInvalidate(Who);
-  if (FocusedControl)
+  if (const FGUIWalkGuard Guard(GUIWALK_Children, this); Guard.Entered() && FocusedControl)
     FocusedControl->NativeInvalidate(Who);
 }
 
@@ -406,17 +432,18 @@ UBOOL UGUIPage::PerformHitTest(INT X, INT Y) { return UGUIComponent::PerformHitT
 UBOOL UGUIPage::MousePressed(UBOOL IsRepeat) {
   if (UGUIMultiComponent::MousePressed(IsRepeat))
     return 1;
-  if (!Controller || !PerformHitTest((INT)Controller->MouseX, (INT)Controller->MouseY))
+  UGUIController* const C = Controller;  // the hit test's OnHitTest may clear it
+  if (!C || !PointerHitTest())
     return 0;
-  if (Controller->RawInputControl)
-    Controller->RawInputControl->NativeInvalidate(this);
+  if (C->RawInputControl)
+    C->RawInputControl->NativeInvalidate(this);
   return 1;
 }
 
 UBOOL UGUIPage::MouseReleased() {
   if (UGUIMultiComponent::MouseReleased())
     return 1;
-  return Controller && PerformHitTest((INT)Controller->MouseX, (INT)Controller->MouseY);
+  return PointerHitTest();
 }
 
 UBOOL UGUIPage::CanClose(UBOOL bCanceled) {

@@ -1,6 +1,9 @@
 // The layout of the three compound widgets: the combo box with its list
 // button and drop-down, the spin list between its step buttons, and the menu
 // option's label and control.
+#include <climits>
+
+#include "Core/Foundation/MathUtils.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Engine/Canvas/Canvas.h"
@@ -27,12 +30,14 @@ void UGUIComboBox::PreDraw(UCanvas* Canvas) {
     N = 8;
   if (N <= 0 || !ComboList->Style)
     return;
+  // The slot height, the row count and the borders are script values: the
+  // height is summed in 64 bits and the conversions saturate.
   const INT* Borders = ComboList->Style->BorderOffsets;
-  const INT ListH = ComboList->SlotHeight * N + Borders[0] + Borders[2];
-  INT ListTop = (INT)(ActualTop() + ActualHeight());
+  const INT ListH = (INT)Clamp<SQWORD>(SQWORD(ComboList->SlotHeight) * N + Borders[0] + Borders[2], INT_MIN, INT_MAX);
+  INT ListTop = appSaturatedTrunc(ActualTop() + ActualHeight());
   // Without room below, the list opens upwards, its bottom a pixel above.
-  if ((FLOAT)(ListTop + ListH) > Canvas->ClipHeight)
-    ListTop = (INT)(ActualTop() - (FLOAT)ListH - 1.f);
+  if ((FLOAT)(SQWORD(ListTop) + ListH) > Canvas->ClipHeight)
+    ListTop = appSaturatedTrunc(ActualTop() - (FLOAT)ListH - 1.f);
   ListBox->SetDims(ActualWidth(), (FLOAT)ListH, ActualLeft(), (FLOAT)ListTop);
 }
 

@@ -5,6 +5,7 @@
 #include "GUI/GUIController.h"
 
 #include "Core/Foundation/CoreGlobals.h"
+#include "Core/Foundation/MathUtils.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/CoreScriptStructs.h"
 #include "Core/Object/ScriptLayout.h"
@@ -178,11 +179,14 @@ void UGUIController::NativePreRender(UCanvas* Canvas) {
     bMoved = 1;
 
   if (bMoved && MenuStack.Num() > 0 && MenuStack.Last() && MenuStack.Last() != ActivePage) {
-    ActivePage = MenuStack.Last();
-    ActivePage->MenuState = MS_Focused;
+    // The page activated is the one Opened and OnActivate go to, whatever
+    // Opened's script makes of ActivePage.
+    UGUIPage* Page = MenuStack.Last();
+    ActivePage = Page;
+    Page->MenuState = MS_Focused;
     UGUIPage_eventOpened_Parms Parms{nullptr};
-    CallScriptEvent(ActivePage, GUI_Opened, &Parms);
-    ActivePage->ProcessDelegate(GUI_OnActivate, &ActivePage->OnActivate, nullptr);
+    CallScriptEvent(Page, GUI_Opened, &Parms);
+    Page->ProcessDelegate(GUI_OnActivate, &Page->OnActivate, nullptr);
     HoverControl = nullptr;
   }
 
@@ -234,16 +238,18 @@ void UGUIController::NativePostRender(UCanvas* Canvas) {
       const FVector HotSpot = CursorHotSpots(Index);
       Canvas->DrawColor = FColor(255, 255, 255, 96);
       Canvas->DrawStyle = STYLE_Alpha;
-      const INT X = Clamp((INT)MouseX, 0, Canvas->CanvasWidth);
-      const INT Y = Clamp((INT)MouseY, 0, Canvas->CanvasHeight);
+      // The pointer and the hot spots are script values: the conversions
+      // saturate.
+      const INT X = Clamp(appSaturatedTrunc(MouseX), 0, Canvas->CanvasWidth);
+      const INT Y = Clamp(appSaturatedTrunc(MouseY), 0, Canvas->CanvasHeight);
       LastMouseX = MouseX;
       LastMouseY = MouseY;
       MouseX = (FLOAT)X;
       MouseY = (FLOAT)Y;
       const INT USize = Material->MaterialUSize(), VSize = Material->MaterialVSize();
       const INT HalfU = USize / 2, HalfV = VSize / 2;
-      Canvas->DrawTile(Material, (FLOAT)(INT)((FLOAT)X - HotSpot.X * (FLOAT)HalfU),
-                       (FLOAT)(INT)((FLOAT)Y - HotSpot.Y * (FLOAT)HalfV), (FLOAT)HalfU, (FLOAT)HalfV, 0.f, 0.f,
+      Canvas->DrawTile(Material, (FLOAT)appSaturatedTrunc((FLOAT)X - HotSpot.X * (FLOAT)HalfU),
+                       (FLOAT)appSaturatedTrunc((FLOAT)Y - HotSpot.Y * (FLOAT)HalfV), (FLOAT)HalfU, (FLOAT)HalfV, 0.f, 0.f,
                        (FLOAT)USize, (FLOAT)VSize, Canvas->Depth, Canvas->DrawColor.Plane(),
                        FPlane(0.f, 0.f, 0.f, 0.f));
     }

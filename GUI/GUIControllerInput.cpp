@@ -3,6 +3,7 @@
 // pointer, axes turned into keys, the key repeat's bookkeeping, controller
 // codes with the active page's remapping, the pointer buttons, delivery to
 // the pages, the look-under-cursor step and the MouseEmulation native.
+#include "Core/Foundation/MathUtils.h"
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
@@ -226,7 +227,11 @@ UBOOL UGUIController::NativeKeyEvent(BYTE& Key, BYTE& Action, FLOAT Delta) {
     Action = IST_Press;
   if (ActivePage && ActivePage->NativeKeyEvent(Key, Action, Delta))
     return 1;
+  // Each page's handling runs script, which may close pages: the walk reads
+  // the stack as it stands.
   for (INT i = MenuStack.Num() - 1; i >= 0; i--) {
+    if (i >= MenuStack.Num())
+      continue;
     UGUIPage* Page = MenuStack(i);
     if (Page && Page != ActivePage && Page->NativeKeyEvent(Key, Action, Delta))
       return 1;
@@ -240,6 +245,8 @@ UBOOL UGUIController::NativeKeyType(BYTE& Key, char Unicode) {
   if (ActivePage->NativeKeyType(Key, Unicode))
     return 1;
   for (INT i = MenuStack.Num() - 1; i >= 0; i--) {
+    if (i >= MenuStack.Num())
+      continue;
     UGUIPage* Page = MenuStack(i);
     if (Page && Page != ActivePage && Page->NativeKeyType(Key, Unicode))
       return 1;
@@ -286,7 +293,7 @@ UBOOL UGUIController::MouseReleased() {
     return 1;
   }
   for (INT i = MenuStack.Num() - 1; i >= 0; i--)
-    if (MenuStack(i) && MenuStack(i)->MouseReleased())
+    if (i < MenuStack.Num() && MenuStack(i) && MenuStack(i)->MouseReleased())
       return 1;
   return 0;
 }
@@ -304,7 +311,7 @@ void UGUIController::LookUnderCursor(FLOAT DeltaX, FLOAT DeltaY) {
   if (!Old && !New)
     return;
   if (Old && Old->MenuState == MS_Pressed && (Old->ComponentFlags & UGUIComponent::bMouseCapture)) {
-    Old->MouseMove((INT)DeltaX, (INT)DeltaY);
+    Old->MouseMove(appSaturatedTrunc(DeltaX), appSaturatedTrunc(DeltaY));
     return;
   }
   if (Old && Old != New && Old->MenuState == MS_Hover)

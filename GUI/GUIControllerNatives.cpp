@@ -42,8 +42,10 @@ FString ProfileNameOf(APlayerController* Player) {
 }  // namespace
 
 INT GamerCompare(const FGamer& A, const FGamer& B) {
+  // The order of B's score against A's (the sort reads only the sign): the
+  // scores are script values, whose difference may pass the integers.
   if (A.Score != B.Score)
-    return B.Score - A.Score;
+    return Compare(B.Score, A.Score);
   return -appStricmp(*A.GamerName, *B.GamerName);
 }
 
@@ -132,6 +134,13 @@ void UGUIController::GetMapList(const FString& Prefix, UGUIList* List) {
       TArray<FString> Found;
       GFileManager->FindFiles(*Pattern, Found, 1, 0);
       for (INT f = 0; f < Found.Num(); f++) {
+        // A disc with more maps than a list holds lists the first ones.
+        if (List->Entries.Num() >= TArray<FGUIListElem>::Limit) {
+          GWarn->Logf(NAME_Warning, "%s: GetMapList: more maps than %s holds; the rest are not listed",
+                      *GetFullName(), *List->GetFullName());
+          List->NumItems = List->Entries.Num();
+          return;
+        }
         FGUIListElem* Elem = new (&List->Entries(List->Entries.AddZeroed())) FGUIListElem();
         Elem->Text = Found(f).Left(Max(Found(f).Len() - Cut, 0));
       }

@@ -1,5 +1,7 @@
 // The edit box's drawing (scrolling, mask, caret and select-all block) and
 // the number fields' layout of their edit box and spinner buttons.
+#include <climits>
+
 #include "Core/Foundation/MathUtils.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/ScriptLayout.h"
@@ -11,6 +13,8 @@
 // UGUIEditBox
 
 void UGUIEditBox::Draw(UCanvas* Canvas) {
+  // The drawing raises script, which may clear the style: it is taken once.
+  UGUIStyles* const Style = this->Style;
   if (!(ComponentFlags & bVisible) || !Style)
     return;
   UGUIButton::Draw(Canvas);
@@ -20,16 +24,21 @@ void UGUIEditBox::Draw(UCanvas* Canvas) {
     for (INT i = 0; i < T.Len(); i++)
       T[i] = '#';
   const INT Len = T.Len();
-  const INT KeptClipX = (INT)Canvas->ClipWidth, KeptClipY = (INT)Canvas->ClipHeight;
+  const INT KeptClipX = appSaturatedTrunc(Canvas->ClipWidth), KeptClipY = appSaturatedTrunc(Canvas->ClipHeight);
   if (MenuState < GUI_MENU_STATES)
     Canvas->DrawColor = Style->FontColors[MenuState];
-  const INT Avail = (ClientBounds[2] - ClientBounds[0]) - (TextLeftInset + TextRightInset);
+  // The bounds and insets are script values: the width is summed in 64 bits.
+  const INT Avail = (INT)Clamp<SQWORD>(SQWORD(ClientBounds[2]) - ClientBounds[0] - TextLeftInset - TextRightInset,
+                                       INT_MIN, INT_MAX);
+  // FirstVis is script's too: a start outside the text would make the scroll
+  // below step through billions of places.
+  FirstVis = Clamp(FirstVis, 0, Len);
 
   // Scrolls so that the characters before the caret fit, keeping one before
   // it in view when the caret moves back.
   if (Len != LastLength || CaretPos != LastCaretPos) {
     if (CaretPos <= FirstVis) {
-      FirstVis = Max(CaretPos - 1, 0);
+      FirstVis = Max(CaretPos, 1) - 1;
     } else {
       INT XL = 0, YL = 0;
       Style->TextSize(Canvas, MenuState, T.Mid(FirstVis, CaretPos - FirstVis), XL, YL);
@@ -46,24 +55,27 @@ void UGUIEditBox::Draw(UCanvas* Canvas) {
 
   const UBOOL bCaret =
       (EditStateFlags & bAlwaysShowCaret) || (!(EditStateFlags & bReadOnly) && (ComponentFlags & bHasFocus));
-  if (bCaret && Controller) {
+  // The measures run script, which may clear the box's controller: taken once.
+  UGUIController* const C = Controller;
+  if (bCaret && C) {
     INT XL = 0, YL = 0;
     if (FirstVis == CaretPos || V.Len() == 0) {
       Style->TextSize(Canvas, MenuState, "W", XL, YL);
       XL = 0;
       SelectFlags &= ~bAllSelected;
     } else {
-      Style->TextSize(Canvas, MenuState, V.Left(CaretPos - FirstVis), XL, YL);
+      const INT Before = INT(Clamp<SQWORD>(SQWORD(CaretPos) - FirstVis, INT_MIN, INT_MAX));
+      Style->TextSize(Canvas, MenuState, V.Left(Before), XL, YL);
     }
     const FLOAT CaretTop = ActualTop() + ActualHeight() * 0.5f - (FLOAT)(YL / 2);
-    const FLOAT Left = (FLOAT)(ClientBounds[0] + TextLeftInset);
+    const FLOAT Left = (FLOAT)(SQWORD(ClientBounds[0]) + TextLeftInset);
     const FPlane NoFog(0.f, 0.f, 0.f, 0.f);
     // The block and the bar are white under the first pulse's alpha (the
     // block's halved), whatever the box's PulseMode.
     Canvas->DrawStyle = 5;
     const UBOOL bBlock = (SelectFlags & bAllSelected) != 0;
-    Canvas->DrawColor = FColor(255, 255, 255, (BYTE)(INT)((bBlock ? 0.5f : 1.f) * Controller->PulseAlphaA));
-    Canvas->DrawTile(Controller->WhiteTile, bBlock ? Left : Left + (FLOAT)XL, CaretTop, (FLOAT)(bBlock ? XL + 3 : 3),
+    Canvas->DrawColor = FColor(255, 255, 255, (BYTE)appSaturatedTrunc((bBlock ? 0.5f : 1.f) * C->PulseAlphaA));
+    Canvas->DrawTile(C->WhiteTile, bBlock ? Left : Left + (FLOAT)XL, CaretTop, bBlock ? (FLOAT)XL + 3.f : 3.f,
                      (FLOAT)YL, 0.f, 0.f, 3.f, 1.f, 0.f, Canvas->DrawColor.Plane(), NoFog);
   }
 
@@ -71,8 +83,8 @@ void UGUIEditBox::Draw(UCanvas* Canvas) {
   Canvas->PenY = (FLOAT)Bounds[1];
   Canvas->ClipWidth = (FLOAT)ClientBounds[2];
   Canvas->ClipHeight = (FLOAT)Bounds[3];
-  Style->DrawText(Canvas, MenuState, (FLOAT)(ClientBounds[0] + TextLeftInset), (FLOAT)Bounds[1], (FLOAT)Avail,
-                  (FLOAT)(Bounds[3] - Bounds[1]), 0, V, 0, 0, 0);
+  Style->DrawText(Canvas, MenuState, (FLOAT)(SQWORD(ClientBounds[0]) + TextLeftInset), (FLOAT)Bounds[1], (FLOAT)Avail,
+                  (FLOAT)(SQWORD(Bounds[3]) - Bounds[1]), 0, V, 0, 0, 0);
   Canvas->ClipWidth = (FLOAT)KeptClipX;
   Canvas->ClipHeight = (FLOAT)KeptClipY;
 }

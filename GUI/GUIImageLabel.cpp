@@ -27,8 +27,8 @@ void UGUIImage::Draw(UCanvas* Canvas) {
   auto Source = [&](FLOAT& U, FLOAT& V, FLOAT& UL, FLOAT& VL) {
     U = X1 == -1 ? 0.f : (FLOAT)X1;
     V = Y1 == -1 ? 0.f : (FLOAT)Y1;
-    UL = X2 != -1 ? (FLOAT)(X2 - X1) : Min(W, (FLOAT)Image->MaterialUSize());
-    VL = Y2 != -1 ? (FLOAT)(Y2 - Y1) : Min(H, (FLOAT)Image->MaterialVSize());
+    UL = X2 != -1 ? (FLOAT)(SQWORD(X2) - X1) : Min(W, (FLOAT)Image->MaterialUSize());
+    VL = Y2 != -1 ? (FLOAT)(SQWORD(Y2) - Y1) : Min(H, (FLOAT)Image->MaterialVSize());
   };
   const UBOOL bNoBounds = X1 < 0 && Y1 < 0 && X2 < 0 && Y2 < 0;
   // A tile of the source rectangle at its own size or W x H, at the
@@ -73,6 +73,10 @@ void UGUIImage::Draw(UCanvas* Canvas) {
 void UGUILabel::Draw(UCanvas* Canvas) {
   if (!(ComponentFlags & bVisible))
     return;
+  // The drawing raises script (the fonts' events, the style's override
+  // events and delegates), which may clear the label's style: whether it has
+  // one, and which, is taken once.
+  UGUIStyles* const Style = this->Style;
   UGUIComponent::Draw(Canvas);
   const BYTE S = ForcedState >= 0 && ForcedState < GUI_MENU_STATES ? (BYTE)ForcedState : MenuState;
 
@@ -99,8 +103,8 @@ void UGUILabel::Draw(UCanvas* Canvas) {
     if (Style)
       Style->Draw(Canvas, S, L, T, W, H);
     else
-      Canvas->DrawTile(Controller->WhiteTile, L, T, W, H, 0.f, 0.f, 32.f, 32.f, 0.f, BackColor.Plane(),
-                       FPlane(0.f, 0.f, 0.f, 0.f));
+      Canvas->DrawTile(Controller ? Controller->WhiteTile : nullptr, L, T, W, H, 0.f, 0.f, 32.f, 32.f, 0.f,
+                       BackColor.Plane(), FPlane(0.f, 0.f, 0.f, 0.f));
   }
 
   // The fade runs on the real time of the viewport player's level; without
@@ -137,8 +141,8 @@ void UGUILabel::Draw(UCanvas* Canvas) {
   if (LabelFlags & bUseClientBounds) {
     X = (FLOAT)ClientBounds[0];
     Y = (FLOAT)ClientBounds[1];
-    TW = (FLOAT)(ClientBounds[2] - ClientBounds[0]);
-    TH = (FLOAT)(ClientBounds[3] - ClientBounds[1]);
+    TW = (FLOAT)(SQWORD(ClientBounds[2]) - ClientBounds[0]);
+    TH = (FLOAT)(SQWORD(ClientBounds[3]) - ClientBounds[1]);
   }
   const UBOOL bOverride = Style && (LabelFlags & bOverrideTextColor);
   if (bOverride)

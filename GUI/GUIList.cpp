@@ -52,9 +52,22 @@ void UGUIList::SortList() {
   // leaves the outer sort's order alone.
   UGUIList* Outer = GSList;
   GSList = IsBound(CompareItem) ? this : nullptr;
-  if (Entries.Num() > 1)
-    Sort(&Entries(0), Entries.Num(), ExchangeRecords<FGUIListElem>,
+  auto SortEntries = [](TArray<FGUIListElem>& Items) {
+    Sort(&Items(0), Items.Num(), ExchangeRecords<FGUIListElem>,
          [](FGUIListElem& A, FGUIListElem& B) { return Compare(A, B); });
+  };
+  if (Entries.Num() > 1) {
+    if (GSList) {
+      // CompareItem is script, which may change Entries (add, remove, empty
+      // them) while the sort holds places in them: the sort orders a copy,
+      // which then becomes the list.
+      TArray<FGUIListElem> Sorted = Entries;
+      SortEntries(Sorted);
+      Entries = Sorted;
+    } else {
+      SortEntries(Entries);
+    }
+  }
   GSList = Outer;
 }
 

@@ -3,15 +3,34 @@
 // the circular row whose items wrap around.
 #include <cmath>
 
+#include "Core/Foundation/MathUtils.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Canvas/Canvas.h"
 #include "Engine/Canvas/Interaction.h"
+#include "Engine/Canvas/SaturatedMath.h"
 #include "Engine/Client/Client.h"
 #include "Engine/Client/Viewport.h"
 #include "GUI/GUIController.h"
 #include "GUI/GUIStyles.h"
 #include "GUI/GUIWidgets.h"
+
+namespace {
+
+// High - Low of two bounds, held to the integers (bounds are script values).
+INT Span(INT Low, INT High) { return appSaturatedAdd(High, -SQWORD(Low)); }
+
+// How many slots a drawing loop visits: the list's count, but no more than
+// the canvas has pixels along the list (a slot is a pixel at least), nor past
+// the last item (the slots after it are empty). The counts are script values.
+INT SlotsToVisit(INT Count, INT CanvasExtent, INT FirstVisible, INT NumItems) {
+  SQWORD Slots = Count;
+  if (CanvasExtent > 0)
+    Slots = Min<SQWORD>(Slots, CanvasExtent);
+  return (INT)Max<SQWORD>(Min<SQWORD>(Slots, SQWORD(NumItems) - FirstVisible), 0);
+}
+
+}  // namespace
 
 // UGUIListBase
 
@@ -29,7 +48,7 @@ void UGUIListBase::DrawSelection(UCanvas* Canvas, FLOAT X, FLOAT Y, FLOAT W, FLO
 UBOOL UGUIListBase::ItemAtOffset(FLOAT Offset, INT Slot, INT& Item) const {
   if (Slot <= 0)
     return 0;
-  Item = FirstVisible + (INT)std::floor(Offset / (FLOAT)Slot);
+  Item = appSaturatedAdd(FirstVisible, appSaturatedTrunc(std::floor(Offset / (FLOAT)Slot)));
   return 1;
 }
 
@@ -64,7 +83,7 @@ void UGUIVertList::PreDraw(UCanvas* Canvas) {
                         Font->FontScaleY * (Controller ? Controller->ResScaleY : 1.f), XL, YL, "WQ,2");
   SlotHeight = YL;
   // A font without height gives no slots rather than a division by zero.
-  VisibleCount = SlotHeight > 0 ? (ClientBounds[3] - ClientBounds[1]) / SlotHeight : 0;
+  VisibleCount = SlotHeight > 0 ? Span(ClientBounds[1], ClientBounds[3]) / SlotHeight : 0;
 }
 
 namespace {
@@ -86,14 +105,15 @@ void UGUIVertList::Draw(UCanvas* Canvas) {
     return;
   if (!(ListFlags & bNoBackground))
     Style->Draw(Canvas, MenuState, ActualLeft(), ActualTop(), ActualWidth(), ActualHeight());
-  if ((ListFlags & bTrackHover) && Controller && Controller->HasMouseMoved() &&
-      PerformHitTest((INT)Controller->MouseX, (INT)Controller->MouseY)) {
+  // The hit test's OnHitTest may clear the list's controller: it is taken once.
+  UGUIController* const C = Controller;
+  if ((ListFlags & bTrackHover) && C && C->HasMouseMoved() && PointerHitTest()) {
     const INT OldItem = CurrentItem;
     INT Item = 0;
-    if (ItemAtOffset(Controller->MouseY - (FLOAT)ClientBounds[1], SlotHeight, Item)) {
+    if (ItemAtOffset(C->MouseY - (FLOAT)ClientBounds[1], SlotHeight, Item)) {
       CurrentItem = Item;
-      APlayerController* Player = ViewportPlayer(Controller);
-      UClient* Client = MasterClient(Controller);
+      APlayerController* Player = ViewportPlayer(C);
+      UClient* Client = MasterClient(C);
       if (Player && (Player->MenuFlags & APlayerController::bMenuRumble) && CurrentItem != OldItem &&
           CurrentItem < NumItems && Client)
         Client->PlayFeedbackEffect("UIFeedback");
@@ -101,13 +121,12 @@ void UGUIVertList::Draw(UCanvas* Canvas) {
   }
   if (IsBound(OnDrawItem))
     delegateOnDrawItem(Canvas, -1, ActualLeft(), ActualTop(), ActualWidth(), ActualHeight(), 0);
-  const FLOAT X = (FLOAT)ClientBounds[0], W = (FLOAT)(ClientBounds[2] - ClientBounds[0]);
+  const FLOAT X = (FLOAT)ClientBounds[0], W = (FLOAT)Span(ClientBounds[0], ClientBounds[2]);
   FLOAT Y = (FLOAT)ClientBounds[1];
   const UBOOL bListActive = MenuState == MS_Focused || MenuState == MS_Pressed;
-  for (INT i = 0; i < VisibleCount; i++, Y += (FLOAT)SlotHeight) {
+  const INT Slots = SlotsToVisit(VisibleCount, Canvas->CanvasHeight, FirstVisible, NumItems);
+  for (INT i = 0; i < Slots; i++, Y += (FLOAT)SlotHeight) {
     const INT Item = FirstVisible + i;
-    if (Item >= NumItems)
-      continue;
     const UBOOL bSelected = Item == CurrentItem;
     const BYTE ItemState = bSelected ? (BYTE)MS_Pressed : MenuState == MS_Pressed ? (BYTE)MS_Focused : MenuState;
     DrawSlot(Canvas, Item, X, Y, W, (FLOAT)SlotHeight, bSelected, bSelected && bListActive, 1, ItemState);
@@ -120,17 +139,17 @@ void UGUIHorzList::Draw(UCanvas* Canvas) {
   if (!(ComponentFlags & bVisible) || !Style || NumItems == 0)
     return;
   Style->Draw(Canvas, MenuState, ActualLeft(), ActualTop(), ActualWidth(), ActualHeight());
-  VisibleCount = SlotWidth > 0 ? (ClientBounds[2] - ClientBounds[0]) / SlotWidth : 0;
+  VisibleCount = SlotWidth > 0 ? Span(ClientBounds[0], ClientBounds[2]) / SlotWidth : 0;
   INT Highlighted = CurrentItem;
-  if ((ListFlags & bTrackHover) && Controller && PerformHitTest((INT)Controller->MouseX, (INT)Controller->MouseY) &&
-      !ItemAtOffset(Controller->MouseX - (FLOAT)ClientBounds[0], SlotWidth, Highlighted))
+  UGUIController* const C = Controller;  // the hit test's OnHitTest may clear it
+  if ((ListFlags & bTrackHover) && C && PointerHitTest() &&
+      !ItemAtOffset(C->MouseX - (FLOAT)ClientBounds[0], SlotWidth, Highlighted))
     Highlighted = -1;  // no slots: nothing under the pointer
   FLOAT X = (FLOAT)ClientBounds[0];
-  const FLOAT Y = (FLOAT)ClientBounds[1], H = (FLOAT)(ClientBounds[3] - ClientBounds[1]);
-  for (INT i = 0; i < VisibleCount; i++, X += (FLOAT)SlotWidth) {
+  const FLOAT Y = (FLOAT)ClientBounds[1], H = (FLOAT)Span(ClientBounds[1], ClientBounds[3]);
+  const INT Slots = SlotsToVisit(VisibleCount, Canvas->CanvasWidth, FirstVisible, NumItems);
+  for (INT i = 0; i < Slots; i++, X += (FLOAT)SlotWidth) {
     const INT Item = FirstVisible + i;
-    if (Item >= NumItems)
-      continue;
     const UBOOL bSelected = Item == Highlighted;
     DrawSlot(Canvas, Item, X, Y, (FLOAT)SlotWidth, H, bSelected, bSelected && MenuState == MS_Focused, 0,
              bSelected ? (BYTE)MS_Hover : MenuState);
@@ -143,28 +162,33 @@ void UGUICircularList::Draw(UCanvas* Canvas) {
   if (!(ComponentFlags & bVisible) || !Style || NumItems == 0 || !Controller)
     return;
   Style->Draw(Canvas, MenuState, ActualLeft(), ActualTop(), ActualWidth(), ActualHeight());
-  VisibleCount = FixedCount > 0 ? FixedCount : SlotWidth > 0 ? (ClientBounds[2] - ClientBounds[0]) / SlotWidth : 0;
+  const INT Width = Span(ClientBounds[0], ClientBounds[2]);
+  VisibleCount = FixedCount > 0 ? FixedCount : SlotWidth > 0 ? Width / SlotWidth : 0;
   // No slots: nothing to lay out (and no gap to share out among none).
   if (VisibleCount <= 0)
     return;
-  const INT Width = ClientBounds[2] - ClientBounds[0];
-  const INT Used = VisibleCount * SlotWidth;
+  // The counts and sizes are script values: the layout sums in 64 bits.
+  const SQWORD Used = SQWORD(VisibleCount) * SlotWidth;
   FLOAT X = (FLOAT)ClientBounds[0];
   if ((CircularFlags & bCentreItems) && Used < Width)
     X += (FLOAT)((Width - Used) / 2);
   const FLOAT Gap = (CircularFlags & bSpreadItems) ? (FLOAT)((Width - Used) / VisibleCount) : 0.f;
   INT Highlighted = CurrentItem;
-  if ((ListFlags & bTrackHover) && PerformHitTest((INT)Controller->MouseX, (INT)Controller->MouseY) &&
-      !ItemAtOffset(Controller->MouseX - (FLOAT)ClientBounds[0], SlotWidth, Highlighted))
+  UGUIController* const C = Controller;  // the hit test's OnHitTest may clear it
+  if ((ListFlags & bTrackHover) && C && PointerHitTest() &&
+      !ItemAtOffset(C->MouseX - (FLOAT)ClientBounds[0], SlotWidth, Highlighted))
     Highlighted = -1;
-  const FLOAT Y = (FLOAT)ClientBounds[1], H = (FLOAT)(ClientBounds[3] - ClientBounds[1]);
-  for (INT i = 0; i < VisibleCount; i++) {
-    const INT Item = (FirstVisible + i) % NumItems;
+  const FLOAT Y = (FLOAT)ClientBounds[1], H = (FLOAT)Span(ClientBounds[1], ClientBounds[3]);
+  // Every slot shows an item (they wrap round); no more slots than the canvas
+  // has pixels across.
+  const INT Slots = Canvas->CanvasWidth > 0 ? Min(VisibleCount, Canvas->CanvasWidth) : VisibleCount;
+  for (INT i = 0; i < Slots; i++) {
+    const INT Item = INT((SQWORD(FirstVisible) + i) % NumItems);
     const UBOOL bSelected = Item == Highlighted;
     DrawSlot(Canvas, Item, X, Y, (FLOAT)SlotWidth, H, bSelected, bSelected && MenuState == MS_Focused, 0,
              bSelected ? (BYTE)MS_Hover : MenuState);
     if (CircularFlags & bSpreadItems)
-      X = (FLOAT)(INT)(X + (FLOAT)SlotWidth + Gap);
+      X = (FLOAT)appSaturatedTrunc(X + (FLOAT)SlotWidth + Gap);
     else
       X += (FLOAT)SlotWidth;
   }

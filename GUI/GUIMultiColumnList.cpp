@@ -1,10 +1,13 @@
 // The multi-column list's sort slots and keys, its header (headings, column
 // resizing, sort clicks) and the list box that lays the header above the list.
 #include "Core/Foundation/CharUtils.h"
+#include "Core/Foundation/CoreGlobals.h"
+#include "Core/Foundation/MathUtils.h"
 #include "Core/Foundation/Sort.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
 #include "Engine/Canvas/Canvas.h"
+#include "Engine/Canvas/SaturatedMath.h"
 #include "GUI/GUIController.h"
 #include "GUI/GUINames.h"
 #include "GUI/GUIStyles.h"
@@ -21,6 +24,13 @@ FString UGUIMultiColumnList::SortKey(INT Item) {
 }
 
 void UGUIMultiColumnList::AddedItem() {
+  // Script calls it once an item: a list as long as an array holds takes no
+  // more items (one warning) rather than stopping the program at the limit.
+  if (SortSlots.Num() >= TArray<FMultiColumnSortData>::Limit || SlotOfItem.Num() >= TArray<INT>::Limit) {
+    GWarn->Logf(NAME_Warning, "%s: AddedItem: SortSlots is full at %d items; the item gets no slot", *GetFullName(),
+                SortSlots.Num());
+    return;
+  }
   // The new item's slot exists before script is asked for its sort string,
   // so script sees the item in the arrays while it answers.
   const INT Item = SortSlots.AddZeroed();
@@ -33,7 +43,7 @@ void UGUIMultiColumnList::AddedItem() {
   }
   if (Item >= 0 && Item < SlotOfItem.Num())
     SlotOfItem(Item) = Item;
-  NumItems++;
+  NumItems = appSaturatedAdd(NumItems, 1);
 }
 
 void UGUIMultiColumnList::UpdatedItem(INT Item) {
@@ -218,26 +228,31 @@ UBOOL UGUIMultiColumnListHeader::MouseHover() {
 void UGUIMultiColumnListBox::PreDraw(UCanvas* Canvas) {
   const UBOOL bBarWasVisible = BoxScrollBar && (BoxScrollBar->ComponentFlags & bVisible);
   UGUIListBoxBase::PreDraw(Canvas);
-  if (!(ComponentFlags & bVisible) || !HeaderBar || !BoxList || !BoxScrollBar)
+  // The events below run script, which may clear the box's references: the
+  // parts are taken once.
+  UGUIMultiColumnListHeader* Header = HeaderBar;
+  UGUIListBase* List = BoxList;
+  UGUIComponent* Bar = BoxScrollBar;
+  if (!(ComponentFlags & bVisible) || !Header || !List || !Bar)
     return;
-  const FLOAT H = HeaderBar->ActualHeight();
-  BoxScrollBar->SetWidth(H);
-  BoxScrollBar->eventSetVisibility((BoxScrollBar->ComponentFlags & bVisible) && BoxList->LayoutHeight > 0.f);
-  const UBOOL bBarVisible = (BoxScrollBar->ComponentFlags & bVisible) != 0;
+  const FLOAT H = Header->ActualHeight();
+  Bar->SetWidth(H);
+  Bar->eventSetVisibility((Bar->ComponentFlags & bVisible) && List->LayoutHeight > 0.f);
+  const UBOOL bBarVisible = (Bar->ComponentFlags & bVisible) != 0;
   const FLOAT BarWidth = bBarVisible ? H : 0.f;
-  BoxList->SetDims(ActualWidth() - BarWidth, ActualHeight() - H, ActualLeft(), ActualTop() + H);
-  BoxScrollBar->SetDims(H, ActualHeight() - H, ActualLeft() + BoxList->ActualWidth(), ActualTop() + H);
-  HeaderBar->eventSetVisibility(ActualHeight() > H);
-  HeaderBar->SetWidth(ActualWidth());
-  HeaderBar->SetLeft(ActualLeft());
-  HeaderBar->SetTop(ActualTop());
+  List->SetDims(ActualWidth() - BarWidth, ActualHeight() - H, ActualLeft(), ActualTop() + H);
+  Bar->SetDims(H, ActualHeight() - H, ActualLeft() + List->ActualWidth(), ActualTop() + H);
+  Header->eventSetVisibility(ActualHeight() > H);
+  Header->SetWidth(ActualWidth());
+  Header->SetLeft(ActualLeft());
+  Header->SetTop(ActualTop());
   PreDrawControls(Canvas);
-  if (ColumnList && (!(ColumnList->MultiColumnFlags & UGUIMultiColumnList::bColumnsReady) ||
-                     bBarVisible != bBarWasVisible)) {
-    ColumnList->eventInitializeColumns(Canvas);
-    if (IsBound(ColumnList->OnPreDraw)) {
+  UGUIMultiColumnList* Columns = ColumnList;
+  if (Columns && (!(Columns->MultiColumnFlags & UGUIMultiColumnList::bColumnsReady) || bBarVisible != bBarWasVisible)) {
+    Columns->eventInitializeColumns(Canvas);
+    if (IsBound(Columns->OnPreDraw)) {
       UGUIComponent_eventOnPreDraw_Parms Parms{Canvas, 0};
-      ColumnList->ProcessDelegate(GUI_OnPreDraw, &ColumnList->OnPreDraw, &Parms);
+      Columns->ProcessDelegate(GUI_OnPreDraw, &Columns->OnPreDraw, &Parms);
     }
   }
 }

@@ -2,6 +2,7 @@
 // active tab and its panel drawn last, the pointer offered to the tabs first.
 #include <cmath>
 
+#include "Core/Foundation/MathUtils.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Engine/Canvas/Canvas.h"
@@ -27,10 +28,10 @@ void UGUIPanel::Draw(UCanvas* Canvas) {
 
 void UGUITabPanel::PreDraw(UCanvas* Canvas) {
   if (TabPanelFlags & bFillHeight) {
-    INT Bottom = (INT)Canvas->ClipHeight;
+    INT Bottom = appSaturatedTrunc(Canvas->ClipHeight);
     UGUIComponent* Parent = LayoutParent ? LayoutParent : OwnerComponent;
     if ((ComponentFlags & bRelativeSize) && Parent)
-      Bottom = (INT)(Parent->ActualTop() + Parent->ActualHeight());
+      Bottom = appSaturatedTrunc(Parent->ActualTop() + Parent->ActualHeight());
     SetHeight((FLOAT)Bottom - ActualTop());
   }
   UGUIMultiComponent::PreDraw(Canvas);
@@ -46,8 +47,9 @@ FLOAT TabWidth(UCanvas* Canvas, UGUITabButton* Tab) {
   if (!Tab->Style)
     return 10.f;
   INT XL = 0, YL = 0;
-  Tab->Style->TextSize(Canvas, Tab->MenuState, Tab->Caption, XL, YL);
-  return (FLOAT)(XL + Tab->Style->BorderOffsets[0] + Tab->Style->BorderOffsets[2] + 10);
+  UGUIStyles* Style = Tab->Style;  // TextSize runs script, which may clear it
+  Style->TextSize(Canvas, Tab->MenuState, Tab->Caption, XL, YL);
+  return (FLOAT)XL + (FLOAT)Style->BorderOffsets[0] + (FLOAT)Style->BorderOffsets[2] + 10.f;
 }
 
 }  // namespace
@@ -59,7 +61,7 @@ void UGUITabControl::PreDraw(UCanvas* Canvas) {
   const INT* Borders = BackgroundStyle ? BackgroundStyle->BorderOffsets : nullptr;
   FLOAT AW = ActualWidth();
   if (Borders)
-    AW -= (FLOAT)(Borders[0] + Borders[2]);
+    AW -= (FLOAT)Borders[0] + (FLOAT)Borders[2];
 
   LayoutHeight = 0.f;
   FLOAT RowX = 0.f, Bottom = 0.f;
@@ -70,13 +72,14 @@ void UGUITabControl::PreDraw(UCanvas* Canvas) {
   auto LayOutRow = [&](INT RowEnd) {
     const FLOAT Extra = (TabRowFlags & bFillRows) ? std::floor((AW - RowX) / (FLOAT)Count) : 0.f;
     INT X = Borders ? Borders[0] : 0;
-    for (INT i = RowStart; i < RowEnd; i++) {
+    // Measuring a tab runs script, which may shrink the stack meanwhile.
+    for (INT i = RowStart; i < RowEnd && i < TabStack.Num(); i++) {
       UGUITabButton* Tab = TabStack(i);
       if (!Tab)
         continue;
       const FLOAT TW = TabWidth(Canvas, Tab) + Extra;
       Tab->SetDims(TW, TH, (FLOAT)X, (FLOAT)RowY);
-      X = (INT)((FLOAT)X + TW);
+      X = appSaturatedTrunc((FLOAT)X + TW);
       Bottom = ActualTop() + (FLOAT)RowY + TH;
     }
     Count = 0;
@@ -89,7 +92,7 @@ void UGUITabControl::PreDraw(UCanvas* Canvas) {
       LayOutRow(i);
       RowX = 0.f;
       LayoutHeight += TH - 3.f;
-      RowY = (INT)((FLOAT)RowY + TH - 3.f);
+      RowY = appSaturatedTrunc((FLOAT)RowY + TH - 3.f);
     }
     if (Count == 0)
       RowStart = i;
@@ -102,13 +105,14 @@ void UGUITabControl::PreDraw(UCanvas* Canvas) {
   }
   if ((TabControlFlags & bDockPanels) && ActiveTab && ActiveTab->TabPanel)
     ActiveTab->TabPanel->SetTop(Bottom);
-  for (INT i = 0; i < TabStack.Num(); i++)
+  const FGUIWalkGuard Guard(GUIWALK_Children, this);
+  for (INT i = 0; Guard.Entered() && i < TabStack.Num(); i++)
     if (TabStack(i))
       TabStack(i)->PreDraw(Canvas);
   // The side borders, as the rows are framed by them.
   if (Borders)
-    LayoutHeight += (FLOAT)(Borders[0] + Borders[2]);
-  if (FocusedControl)
+    LayoutHeight += (FLOAT)Borders[0] + (FLOAT)Borders[2];
+  if (Guard.Entered() && FocusedControl)
     FocusedControl->PreDraw(Canvas);
 }
 
@@ -125,6 +129,9 @@ void UGUITabControl::Draw(UCanvas* Canvas) {
     Tab->Draw(Canvas);
     Tab->RestoreCanvasState(Canvas);
   };
+  const FGUIWalkGuard Guard(GUIWALK_Children, this);
+  if (!Guard.Entered())
+    return;
   for (INT i = 0; i < TabStack.Num(); i++) {
     UGUITabButton* Tab = TabStack(i);
     if (!Tab || Tab == ActiveTab)
@@ -132,47 +139,57 @@ void UGUITabControl::Draw(UCanvas* Canvas) {
     Tab->MenuState = Controller && Controller->HoverControl == Tab ? MS_Hover : MS_Normal;
     DrawTab(Tab);
   }
-  if (!ActiveTab)
+  // The tab's drawing runs script, which may change ActiveTab: the tab taken
+  // here is the one drawn, its panel drawn and its state set back.
+  UGUITabButton* Active = ActiveTab;
+  if (!Active)
     return;
-  ActiveTab->MenuState = Controller && Controller->RawInputControl == this && !FocusedControl ? MS_Focused : MS_Pressed;
-  DrawTab(ActiveTab);
-  if (ActiveTab->TabPanel)
-    ActiveTab->TabPanel->Draw(Canvas);
-  ActiveTab->MenuState = MenuState;
+  Active->MenuState = Controller && Controller->RawInputControl == this && !FocusedControl ? MS_Focused : MS_Pressed;
+  DrawTab(Active);
+  if (Active->TabPanel)
+    Active->TabPanel->Draw(Canvas);
+  Active->MenuState = MenuState;
 }
 
 UGUIComponent* UGUITabControl::UnderCursor(FLOAT MouseX, FLOAT MouseY) {
-  if (ActiveTab) {
-    if (UGUIComponent* Found = ActiveTab->UnderCursor(MouseX, MouseY))
-      return Found;
-    if (ActiveTab->TabPanel)
-      if (UGUIComponent* Found = ActiveTab->TabPanel->UnderCursor(MouseX, MouseY))
+  // Hit tests raise OnHitTest: script may change the active tab or shrink the
+  // stack meanwhile.
+  if (const FGUIWalkGuard Guard(GUIWALK_Children, this); Guard.Entered()) {
+    if (UGUITabButton* Active = ActiveTab) {
+      if (UGUIComponent* Found = Active->UnderCursor(MouseX, MouseY))
         return Found;
+      if (Active->TabPanel)
+        if (UGUIComponent* Found = Active->TabPanel->UnderCursor(MouseX, MouseY))
+          return Found;
+    }
+    for (INT i = TabStack.Num() - 1; i >= 0; i--)
+      if (i < TabStack.Num() && TabStack(i))
+        if (UGUIComponent* Found = TabStack(i)->UnderCursor(MouseX, MouseY))
+          return Found;
   }
-  for (INT i = TabStack.Num() - 1; i >= 0; i--)
-    if (TabStack(i))
-      if (UGUIComponent* Found = TabStack(i)->UnderCursor(MouseX, MouseY))
-        return Found;
   return UGUIMultiComponent::UnderCursor(MouseX, MouseY);
 }
 
 UBOOL UGUITabControl::SpecialHit() {
   if (UGUIComponent::SpecialHit())
     return 1;
-  return ActiveTab && ActiveTab->TabPanel && ActiveTab->TabPanel->SpecialHit();
+  const FGUIWalkGuard Guard(GUIWALK_Children, this);
+  return Guard.Entered() && ActiveTab && ActiveTab->TabPanel && ActiveTab->TabPanel->SpecialHit();
 }
 
 UBOOL UGUITabControl::MousePressed(UBOOL IsRepeat) {
-  for (INT i = 0; i < TabStack.Num(); i++)
-    if (TabStack(i) && TabStack(i)->MousePressed(IsRepeat))
-      return 1;
+  if (const FGUIWalkGuard Guard(GUIWALK_Children, this); Guard.Entered())
+    for (INT i = 0; i < TabStack.Num(); i++)
+      if (TabStack(i) && TabStack(i)->MousePressed(IsRepeat))
+        return 1;
   return UGUIMultiComponent::MousePressed(IsRepeat);
 }
 
 UBOOL UGUITabControl::MouseReleased() {
-  for (INT i = 0; i < TabStack.Num(); i++)
-    if (TabStack(i) && TabStack(i)->MouseReleased())
-      return 1;
+  if (const FGUIWalkGuard Guard(GUIWALK_Children, this); Guard.Entered())
+    for (INT i = 0; i < TabStack.Num(); i++)
+      if (TabStack(i) && TabStack(i)->MouseReleased())
+        return 1;
   return UGUIMultiComponent::MouseReleased();
 }
 

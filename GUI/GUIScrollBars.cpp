@@ -80,15 +80,18 @@ void UGUIHorzScrollBar::PreDraw(UCanvas* Canvas) {
 // List boxes
 
 void UGUIListBoxBase::PreDraw(UCanvas* Canvas) {
-  if ((ComponentFlags & bVisible) && BoxList && BoxScrollBar) {
-    const UBOOL bShow =
-        !(BoxFlags & bHideScrollBar) && BoxList->VisibleCount > 0 && BoxList->NumItems > BoxList->VisibleCount;
-    BoxScrollBar->eventSetVisibility(bShow);
-    const FLOAT BarWidth = (BoxScrollBar->ComponentFlags & bVisible) ? BoxScrollBar->ActualWidth() : 0.f;
-    BoxList->SetDims(ActualWidth() - BarWidth, ActualHeight(), ActualLeft(), ActualTop());
-    BoxScrollBar->SetHeight(ActualHeight());
-    BoxScrollBar->SetLeft(ActualLeft() + BoxList->ActualWidth());
-    BoxScrollBar->SetTop(ActualTop());
+  // SetVisibility runs script, which may clear the box's references: the two
+  // parts are taken once.
+  UGUIListBase* List = BoxList;
+  UGUIComponent* Bar = BoxScrollBar;
+  if ((ComponentFlags & bVisible) && List && Bar) {
+    const UBOOL bShow = !(BoxFlags & bHideScrollBar) && List->VisibleCount > 0 && List->NumItems > List->VisibleCount;
+    Bar->eventSetVisibility(bShow);
+    const FLOAT BarWidth = (Bar->ComponentFlags & bVisible) ? Bar->ActualWidth() : 0.f;
+    List->SetDims(ActualWidth() - BarWidth, ActualHeight(), ActualLeft(), ActualTop());
+    Bar->SetHeight(ActualHeight());
+    Bar->SetLeft(ActualLeft() + List->ActualWidth());
+    Bar->SetTop(ActualTop());
   }
   UGUIMultiComponent::PreDraw(Canvas);
 }

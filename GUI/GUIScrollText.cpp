@@ -2,11 +2,15 @@
 // appended to at the bottom, trimmed to a line limit, revealed line by line
 // and character by character behind a blinking block, and the word under the
 // pointer.
+#include "Core/Foundation/CoreGlobals.h"
+#include "Core/Foundation/MathUtils.h"
+#include "Core/Foundation/MemUtils.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Core/Script/Frame.h"
 #include "Engine/Canvas/Canvas.h"
 #include "Engine/Canvas/Font.h"
 #include "Engine/Canvas/Interaction.h"
+#include "Engine/Canvas/SaturatedMath.h"
 #include "Engine/Client/Client.h"
 #include "Engine/Client/Viewport.h"
 #include "GUI/GUIController.h"
@@ -54,9 +58,20 @@ UBOOL MakeWrap(UGUIScrollText* Text, UCanvas* Canvas, INT ClientWidth, FTextWrap
   return 1;
 }
 
+// Appends the lines as entries; a text longer than the list holds keeps its
+// first lines, with one warning, instead of stopping the program at the
+// array's limit (script may append without a line limit).
 void AddLines(UGUIScrollText* Text, const TArray<FString>& Lines) {
   for (INT i = 0; i < Lines.Num(); i++) {
-    const INT Entry = Text->Entries.AddZeroed();
+    if (Text->Entries.Num() >= TArray<FGUIListElem>::Limit) {
+      GWarn->Logf(NAME_Warning, "%s: the text holds more than %d lines; the rest is dropped", *Text->GetFullName(),
+                  TArray<FGUIListElem>::Limit);
+      return;
+    }
+    // Past a few lines the list grows geometrically (a long text would
+    // otherwise copy it over and over); a zeroed entry is an empty one.
+    const INT Entry = Text->Entries.Add(1, Text->Entries.Num() < 64 ? SLACK_Rounded : SLACK_Geometric);
+    appMemzero(&Text->Entries(Entry), sizeof(FGUIListElem));
     Text->Entries(Entry).Text = Lines(i);
   }
 }
@@ -73,7 +88,7 @@ void UGUIScrollText::PreDraw(UCanvas* Canvas) {
   if (!(ComponentFlags & bVisible) || !Style)
     return;
   NumItems = Entries.Num();
-  const INT Width = ClientBounds[2] - ClientBounds[0];
+  const INT Width = appSaturatedAdd(ClientBounds[2], -SQWORD(ClientBounds[0]));
   FTextWrap Wrap;
   if (!MakeWrap(this, Canvas, Width, Wrap))
     return;
@@ -88,7 +103,8 @@ void UGUIScrollText::PreDraw(UCanvas* Canvas) {
     WrapWidth = Width;
     ScrollTextFlags &= ~bRewrap;
   }
-  const UBOOL bAtEnd = NumItems - 1 < FirstVisible + VisibleCount;
+  // FirstVisible and VisibleCount are script values: the sums are 64-bit.
+  const UBOOL bAtEnd = SQWORD(NumItems) - 1 < SQWORD(FirstVisible) + VisibleCount;
   if (PendingText.Len() == 0 || VisibleCount < 1)
     return;
   FullText += LineBreak;
@@ -98,17 +114,17 @@ void UGUIScrollText::PreDraw(UCanvas* Canvas) {
   AddLines(this, Lines);
   if (LineLimit > 0 && Entries.Num() > LineLimit) {
     const INT Extra = Entries.Num() - LineLimit;
-    INT Dropped = 0;
+    SQWORD Dropped = 0;
     for (INT i = 0; i < Extra; i++)
       Dropped += Entries(i).Text.Len() + 1;
     Entries.Remove(0, Extra);
-    FullText = FullText.Mid(Dropped);
+    FullText = FullText.Mid(INT(Min<SQWORD>(Dropped, INT_MAX)));
   }
   NumItems = Entries.Num();
   if (bAtEnd) {
     // One past the last full view, as the stored pages expect: the bottom
     // slot stays empty.
-    FirstVisible = Max(NumItems - VisibleCount + 1, 0);
+    FirstVisible = INT(Clamp<SQWORD>(SQWORD(NumItems) - VisibleCount + 1, 0, INT_MAX));
     AlignThumb(this);
   }
   PendingText = FString();
@@ -125,14 +141,14 @@ void UGUIScrollText::Draw(UCanvas* Canvas) {
     UGUIVertList::Draw(Canvas);
     return;
   }
-  const INT Top = Max(RevealLine - VisibleCount + 1, 0);
+  const INT Top = INT(Clamp<SQWORD>(SQWORD(RevealLine) - VisibleCount + 1, 0, INT_MAX));
   if (FirstVisible != Top) {
     FirstVisible = Top;
     AlignThumb(this);
   }
   CurrentItem = -1;
   const INT Kept = NumItems;
-  NumItems = RevealLine + 1;
+  NumItems = appSaturatedAdd(RevealLine, 1);
   UGUIVertList::Draw(Canvas);
   NumItems = Kept;
 }
@@ -155,7 +171,7 @@ void UGUIScrollText::DrawItem(UCanvas* Canvas, INT Item, FLOAT X, FLOAT Y, FLOAT
                      : TextJustify == 2 ? X + W
                                         : X;
   Canvas->DrawStyle = 5;
-  const BYTE Alpha = (BYTE)(INT)(Controller ? Controller->PulseAlphaB : 0.f);
+  const BYTE Alpha = (BYTE)appSaturatedTrunc(Controller ? Controller->PulseAlphaB : 0.f);
   Canvas->DrawTile(Controller ? Controller->WhiteTile : nullptr, Left, Y, (FLOAT)(YL / 2), (FLOAT)YL, 0.f, 0.f, 1.f,
                    1.f, 0.f, FColor(255, 255, 255, Alpha).Plane(), FPlane(0.f, 0.f, 0.f, 0.f));
 }
@@ -167,7 +183,7 @@ FString UGUIScrollText::GetWordUnderCursor() {
   if (MX < (FLOAT)ClientBounds[0] || MX > (FLOAT)ClientBounds[2] || MY < (FLOAT)ClientBounds[1] ||
       MY > (FLOAT)ClientBounds[3])
     return FString();
-  const INT Line = FirstVisible + (INT)(MY - (FLOAT)ClientBounds[1]) / SlotHeight;
+  const INT Line = appSaturatedAdd(FirstVisible, appSaturatedTrunc(MY - (FLOAT)ClientBounds[1]) / SlotHeight);
   if (Line < 0 || Line >= Entries.Num())
     return FString();
   UGUIFont* GUIFont = Style ? Style->Fonts[MS_Normal] : nullptr;
@@ -184,7 +200,7 @@ FString UGUIScrollText::GetWordUnderCursor() {
     }
     INT W = 0, H = 0;
     GetCharSize(Font, Text[i], W, H);
-    X += W + Font->ExtraSpacing;
+    X = appSaturatedAdd(X, SQWORD(W) + Font->ExtraSpacing);
     if ((FLOAT)X > MX) {
       if (Text[i] == ' ')
         return FString();

@@ -112,7 +112,11 @@ void ApplyPulseAlpha(UCanvas* Canvas, UGUIController* Controller, BYTE Pulse) {
 }
 
 void UGUIStyles::DrawText(UCanvas* Canvas, BYTE State, FLOAT X, FLOAT Y, FLOAT W, FLOAT H, BYTE Just,
-                          const FString& Text, UBOOL bMultiLine, BYTE VertAlign, BYTE Pulse) {
+                          const FString& InText, UBOOL bMultiLine, BYTE VertAlign, BYTE Pulse) {
+  // The passes raise script (OnDrawText, the fonts' events), which may change
+  // whatever held the caller's text (a list's entry, a label's caption): the
+  // text is kept here.
+  const FString Text = InText;
   FCanvasTextState Kept(Canvas);
   X = (FLOAT)appRound(X);
   Y = (FLOAT)appRound(Y);
@@ -140,7 +144,7 @@ void UGUIStyles::DrawText(UCanvas* Canvas, BYTE State, FLOAT X, FLOAT Y, FLOAT W
   };
   auto AlphaRule = [&]() {
     if (StyleFlags & bUseOverrideAlpha)
-      Canvas->DrawColor.A = (BYTE)(INT)((FLOAT)Canvas->DrawColor.A * OverrideAlpha);
+      Canvas->DrawColor.A = (BYTE)appSaturatedTrunc((FLOAT)Canvas->DrawColor.A * OverrideAlpha);
     ApplyPulseAlpha(Canvas, C, Pulse);
   };
   if (ShadowRStyle != 0) {
@@ -172,7 +176,8 @@ void UGUIStyles::DrawText(UCanvas* Canvas, BYTE State, FLOAT X, FLOAT Y, FLOAT W
 }
 
 void UGUIStyles::DrawTextToFit(UCanvas* Canvas, BYTE State, FLOAT X, FLOAT Y, FLOAT W, FLOAT H, BYTE Just,
-                               const FString& Text, BYTE Pulse) {
+                               const FString& InText, BYTE Pulse) {
+  const FString Text = InText;  // kept across the font's script event, as DrawText keeps it
   const FLOAT KeptX = TextScaleX, KeptY = TextScaleY;
   INT XL = 0, YL = 0;
   TextSize(Canvas, State, Text, XL, YL);
@@ -183,7 +188,8 @@ void UGUIStyles::DrawTextToFit(UCanvas* Canvas, BYTE State, FLOAT X, FLOAT Y, FL
   TextScaleY = KeptY;
 }
 
-void UGUIStyles::TextSize(UCanvas* Canvas, BYTE State, const FString& Text, INT& XL, INT& YL) {
+void UGUIStyles::TextSize(UCanvas* Canvas, BYTE State, const FString& InText, INT& XL, INT& YL) {
+  const FString Text = InText;  // kept across the font's script event
   XL = YL = 0;
   if (State >= GUI_MENU_STATES || !Fonts[State])
     return;

@@ -6,6 +6,7 @@
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Canvas/Canvas.h"
+#include "Engine/Canvas/SaturatedMath.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Render/Material.h"
 
@@ -138,32 +139,44 @@ void UCanvas::DrawFillAreaTiled(UMaterial* Material, INT X, INT Y, INT W, INT H,
     return;
   GTileSeed = TILE_SEED;
   const INT SubX = CountX > 0 ? 4 : 1, SubY = CountY > 0 ? 4 : 1;
-  // No more columns (rows) than the area has pixels: a tiny scale saturates
-  // the tile count, and the product would overflow and the loop all but
+  // No more columns (rows) than the area has pixels, nor than the canvas
+  // has: a tiny scale saturates the tile count, and a script's panel may be
+  // as large as a float goes; the product would overflow and the loop all but
   // never end. A piece narrower than a pixel would draw nothing anyway.
-  auto Pieces = [](INT Sub, INT Count, INT Size) {
-    return INT(Min<SQWORD>(SQWORD(Sub) * Abs(SQWORD(Count)), Max<SQWORD>(Size, 1)));
+  auto Pieces = [](INT Sub, INT Count, INT Size, INT CanvasSize) {
+    const INT Pixels = CanvasSize > 0 ? Min(Size, CanvasSize) : Size;
+    return INT(Min<SQWORD>(SQWORD(Sub) * Abs(SQWORD(Count)), Max<SQWORD>(Pixels, 1)));
   };
-  const INT Columns = Pieces(SubX, CountX, W), Rows = Pieces(SubY, CountY, H);
+  const INT Columns = Pieces(SubX, CountX, W, CanvasWidth), Rows = Pieces(SubY, CountY, H, CanvasHeight);
   const FLOAT StepX = FLOAT(W) / FLOAT(Columns), StepY = FLOAT(H) / FLOAT(Rows);
   const INT PieceU = appSaturatedTrunc(FLOAT(UL) / FLOAT(SubX)), RangeU = UL - PieceU;
   const INT PieceV = appSaturatedTrunc(FLOAT(VL) / FLOAT(SubY)), RangeV = VL - PieceV;
+  // The area's far edges, held to the integers.
+  const INT Right = appSaturatedAdd(X, W), Bottom = appSaturatedAdd(Y, H);
+  // Cells wholly off the canvas (not even touching its edges) are not drawn;
+  // they still take their random numbers, so the cells on it show the same
+  // pieces wherever the panel lies.
+  const bool bCanvasSized = CanvasWidth > 0 && CanvasHeight > 0;
   const FPlane Color = DrawColor.Plane();
   FLOAT RowEdge = FLOAT(Y) + StepY;
   INT Top = Y;
   for (INT Row = 0; Row < Rows; Row++, RowEdge += StepY) {
-    const INT Bottom = Min(appCeil(RowEdge), Y + H);
+    // The rows below the canvas are the last ones: nothing follows them.
+    if (bCanvasSized && Top > CanvasHeight)
+      break;
+    const INT RowBottom = Min(appCeil(RowEdge), Bottom);
     FLOAT ColumnEdge = FLOAT(X) + StepX;
     INT Left = X;
     for (INT Column = 0; Column < Columns; Column++, ColumnEdge += StepX) {
-      const INT Right = Min(appCeil(ColumnEdge), X + W);
+      const INT CellRight = Min(appCeil(ColumnEdge), Right);
       const FLOAT TV = FLOAT(V) + GetRandTile() * FLOAT(RangeV);
       const FLOAT TU = FLOAT(U) + GetRandTile() * FLOAT(RangeU);
-      DrawTile(Material, FLOAT(Left), FLOAT(Top), FLOAT(Right - Left), FLOAT(Bottom - Top), TU, TV, FLOAT(PieceU),
-               FLOAT(PieceV), 0.f, Color, PanelFog);
-      Left = Right;
+      if (!bCanvasSized || (CellRight >= 0 && Left <= CanvasWidth && RowBottom >= 0))
+        DrawTile(Material, FLOAT(Left), FLOAT(Top), FLOAT(SQWORD(CellRight) - Left), FLOAT(SQWORD(RowBottom) - Top),
+                 TU, TV, FLOAT(PieceU), FLOAT(PieceV), 0.f, Color, PanelFog);
+      Left = CellRight;
     }
-    Top = Bottom;
+    Top = RowBottom;
   }
 }
 

@@ -131,8 +131,9 @@ void UCanvas::DrawPortal(INT X, INT Y, INT XL, INT YL, AActor* CamActor, const F
   {
     // The rectangle blackened at the far depth in render-target pixels.
     FCanvasUtil Blackout(&Viewport->RenderTarget, RI);
-    Blackout.DrawTile(FLOAT(X), FLOAT(Y), FLOAT(X + XL), FLOAT(Y + YL), 0.f, 0.f, 0.f, 0.f, 1.f, nullptr,
-                      GColorBlack);
+    // The far corner from script integers, summed without wrapping.
+    Blackout.DrawTile(FLOAT(X), FLOAT(Y), FLOAT(SQWORD(X) + XL), FLOAT(SQWORD(Y) + YL), 0.f, 0.f, 0.f, 0.f, 1.f,
+                      nullptr, GColorBlack);
   }
   RI->SetViewport(X, Y, XL, YL);
   FCameraSceneNode Node(Viewport, &Viewport->RenderTarget, CamActor, CamLocation, CamRotation, FLOAT(FOV),

@@ -2,18 +2,25 @@
 // split into an array, justified text and the natives' wrapped text.
 #include <cctype>
 #include <cstring>
+#include <utility>
 
+#include "Core/Foundation/CoreGlobals.h"
 #include "Core/Foundation/MathUtils.h"
 #include "Engine/Canvas/Canvas.h"
 #include "Engine/Canvas/CanvasUtil.h"
 #include "Engine/Canvas/Font.h"
 #include "Engine/Canvas/FontCache.h"
+#include "Engine/Canvas/SaturatedMath.h"
 #include "Engine/Client/Viewport.h"
 #include "Engine/Render/Texture.h"
 
 namespace {
 
 INT Trunc(FLOAT Value) { return appSaturatedTrunc(Value); }
+
+// A pixel value moved by Step, held to the 32-bit integers: glyph sizes,
+// spacings and scales from fonts and script cannot carry the pen round.
+INT AddPixels(INT Value, SQWORD Step) { return appSaturatedAdd(Value, Step); }
 
 }  // namespace
 
@@ -62,20 +69,20 @@ INT DrawString(UCanvas* Canvas, UFont* Font, const TCHAR* Text, DWORD Count, FLO
       continue;
     UTexture* Texture = Font->Textures(Char.TextureIndex);
     INT CW = bUnderline ? Min(Char.GlyphWidth, UnderlineWidth) : Char.GlyphWidth;
-    INT W = CW, H = Char.GlyphHeight, X = Advance + X0, Y = Y0;
+    INT W = CW, H = Char.GlyphHeight, X = AddPixels(X0, Advance), Y = Y0;
     if (bTrims && (BYTE)Text[i] == 255) {
-      W -= 6;
-      U += 3;
-      CW -= 6;
+      W = AddPixels(W, -6);
+      U = AddPixels(U, 3);
+      CW = AddPixels(CW, -6);
     }
     if ((Text[i] == 'R' || Text[i] == 'r') && bTrimR) {
-      U += 1;
-      W -= 1;
-      CW -= 1;
+      U = AddPixels(U, 1);
+      W = AddPixels(W, -1);
+      CW = AddPixels(CW, -1);
     }
     bool bDraw = true;
     if (bClip) {
-      if (X + W <= 0 || FLOAT(X) > Canvas->ClipWidth || Y + H <= 0 || FLOAT(Y) > Canvas->ClipHeight) {
+      if (SQWORD(X) + W <= 0 || FLOAT(X) > Canvas->ClipWidth || SQWORD(Y) + H <= 0 || FLOAT(Y) > Canvas->ClipHeight) {
         bDraw = false;
       } else {
         if (X < 0) {
@@ -88,9 +95,9 @@ INT DrawString(UCanvas* Canvas, UFont* Font, const TCHAR* Text, DWORD Count, FLO
           H = Trunc(FLOAT(H) + FLOAT(Y) / ScaleY);
           Y = 0;
         }
-        if (FLOAT(X + Trunc(FLOAT(W) * ScaleX)) > Canvas->ClipWidth)
+        if (FLOAT(AddPixels(X, Trunc(FLOAT(W) * ScaleX))) > Canvas->ClipWidth)
           W = Trunc(FLOAT(Trunc(Canvas->ClipWidth - FLOAT(X))) / ScaleX);
-        if (FLOAT(Y + Trunc(FLOAT(H) * ScaleY)) > Canvas->ClipHeight)
+        if (FLOAT(AddPixels(Y, Trunc(FLOAT(H) * ScaleY))) > Canvas->ClipHeight)
           H = Trunc(FLOAT(Trunc(Canvas->ClipHeight - FLOAT(Y))) / ScaleY);
       }
     }
@@ -102,7 +109,7 @@ INT DrawString(UCanvas* Canvas, UFont* Font, const TCHAR* Text, DWORD Count, FLO
     if (bUnderline)
       CW = UnderlineWidth;
     if (!bMarker)
-      Advance += Trunc(ScaleX * (FLOAT(CW) + Canvas->SpacingX + FLOAT(Font->ExtraSpacing)));
+      Advance = AddPixels(Advance, Trunc(ScaleX * (FLOAT(CW) + Canvas->SpacingX + FLOAT(Font->ExtraSpacing))));
     if (bMarker)
       UnderlineWidth = Char.GlyphWidth;
     bUnderline = bMarker;
@@ -128,7 +135,7 @@ void UCanvas::WrappedPrint(ERenderStyle Style, INT& XL, INT& YL, UFont* InFont, 
     for (const TCHAR* C = Line; *C;) {
       INT W, H;
       GetCharSize(InFont, *C, W, H);
-      TestX += Trunc(ScaleX * (FLOAT(InFont->ExtraSpacing) + (FLOAT(W) + SpacingX)));
+      TestX = AddPixels(TestX, Trunc(ScaleX * (FLOAT(InFont->ExtraSpacing) + (FLOAT(W) + SpacingX))));
       MaxHeight = Max(MaxHeight, Trunc(ScaleY * (FLOAT(H) + SpacingY)));
       if (FLOAT(TestX) > ClipWidth)
         break;
@@ -153,12 +160,12 @@ void UCanvas::WrappedPrint(ERenderStyle Style, INT& XL, INT& YL, UFont* InFont, 
       const INT StartX = bCenter ? Trunc(PenX + (ClipWidth - FLOAT(LineWidth)) * 0.5f) : Trunc(PenX);
       const INT Advance =
           DrawString(this, InFont, Line, DWORD(Count), ScaleX, ScaleY, StartX, Trunc(PenY), Color, 0, bHandleHotKey);
-      PenX = FLOAT(StartX + Advance);
+      PenX = FLOAT(AddPixels(StartX, Advance));
     }
     PenX = 0.f;
     PenY += FLOAT(LineHeight);
     XL = Max(XL, LineWidth);
-    YL += LineHeight;
+    YL = AddPixels(YL, LineHeight);
     Line += Count;
     while (*Line == ' ' || *Line == '\n')
       Line++;
@@ -212,7 +219,8 @@ void UCanvas::ClippedStrLen(UFont* InFont, FLOAT ScaleX, FLOAT ScaleY, INT& XL, 
   for (const TCHAR* C = Text; *C; C++) {
     INT W, H;
     GetCharSize(Used, *C, W, H);
-    XL += C[1] ? Trunc(ScaleX * (FLOAT(Used->ExtraSpacing) + (FLOAT(W) + SpacingX))) : Trunc(FLOAT(W) * ScaleX);
+    XL = AddPixels(XL, C[1] ? Trunc(ScaleX * (FLOAT(Used->ExtraSpacing) + (FLOAT(W) + SpacingX)))
+                            : Trunc(FLOAT(W) * ScaleX));
     YL = Max(YL, Trunc(FLOAT(H) * ScaleY));
   }
 }
@@ -229,6 +237,21 @@ void UCanvas::WrapStringToArray(const TCHAR* Text, TArray<FString>* Lines, FLOAT
   UFont* Used = InFont ? InFont : Font;
   if (!Used)
     return;
+  // The lines go into an array of at most TArray<FString>::Limit entries: a
+  // text that wraps into more (a long text in a narrow box, or a run of
+  // EndOfLine characters) keeps its first lines and drops the rest.
+  auto Append = [&](FString&& Line) {
+    if (Lines->Num() < TArray<FString>::Limit) {
+      // Past a few lines the array grows geometrically: a long text of short
+      // lines would otherwise copy the array over and over.
+      const INT Index = Lines->Add(1, Lines->Num() < 64 ? SLACK_Rounded : SLACK_Geometric);
+      new (&(*Lines)(Index)) FString(std::move(Line));
+      return true;
+    }
+    GWarn->Logf(NAME_Warning, "%s: WrapStringToArray: the text wraps into more than %d lines; the rest is dropped",
+                *GetFullName(), TArray<FString>::Limit);
+    return false;
+  };
   // The last colour code seen (escape and three bytes) starts every later line.
   TCHAR Colour[5] = {0, 0, 0, 0, 0};
   bool bHaveColour = false;
@@ -236,7 +259,8 @@ void UCanvas::WrapStringToArray(const TCHAR* Text, TArray<FString>* Lines, FLOAT
   const TCHAR* P = Text;
   while (*P) {
     while (*P == EndOfLine) {
-      Lines->AddItem(FString());
+      if (!Append(FString()))
+        return;
       P++;
       if (!*P)
         return;
@@ -254,7 +278,7 @@ void UCanvas::WrapStringToArray(const TCHAR* Text, TArray<FString>* Lines, FLOAT
       } else {
         INT W, H;
         GetCharSize(Used, *C, W, H);
-        Taken += Trunc(FLOAT(W) + SpacingX + FLOAT(Used->ExtraSpacing));
+        Taken = AddPixels(Taken, Trunc(FLOAT(W) + SpacingX + FLOAT(Used->ExtraSpacing)));
         if (FLOAT(Taken) > Width)
           break;
       }
@@ -269,10 +293,12 @@ void UCanvas::WrapStringToArray(const TCHAR* Text, TArray<FString>* Lines, FLOAT
     }
     if (Count == 0) {
       const TCHAR One[2] = {*P, 0};
-      Lines->AddItem(Prefix + One);
+      if (!Append(Prefix + One))
+        return;
       P++;
     } else {
-      Lines->AddItem(Prefix + FString(Count, P));
+      if (!Append(Prefix + FString(Count, P)))
+        return;
       P += Count;
     }
     while (*P && std::isspace((unsigned char)*P))

@@ -1,7 +1,9 @@
 // Fonts: registration, the stored form and character look-up.
 #include "Engine/Canvas/Font.h"
 
+#include "Core/Foundation/CoreGlobals.h"
 #include "Core/Foundation/LazyArray.h"
+#include "Core/Foundation/MathUtils.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/ScriptLayout.h"
 #include "Engine/Canvas/FontCache.h"
@@ -99,6 +101,37 @@ void UFont::Serialize(FArchive& Ar) {
   }
   ScaleX = 1.f;
   ScaleY = 1.f;
+}
+
+void UFont::PostLoad() {
+  UObject::PostLoad();
+  // A glyph is drawn from a rectangle of its texture: a size beyond that
+  // texture is damage, and near 2^31 it would carry the text pen past the
+  // integers. Without its texture a glyph draws nothing; its size is then
+  // held to the font's largest texture, as it still moves the pen.
+  INT LargestU = 0, LargestV = 0;
+  for (INT i = 0; i < Textures.Num(); i++)
+    if (const UTexture* T = Textures(i)) {
+      LargestU = Max(LargestU, T->USize);
+      LargestV = Max(LargestV, T->VSize);
+    }
+  INT Dropped = 0;
+  FString First;
+  for (INT i = 0; i < Characters.Num(); i++) {
+    FFontCharacter& C = Characters(i);
+    const UTexture* T = C.TextureIndex < Textures.Num() ? Textures(C.TextureIndex) : nullptr;
+    const INT MaxU = T ? T->USize : LargestU, MaxV = T ? T->VSize : LargestV;
+    const bool bWide = C.GlyphWidth < 0 || C.GlyphWidth > MaxU;
+    if (!bWide && C.GlyphHeight >= 0 && C.GlyphHeight <= MaxV)
+      continue;
+    if (!Dropped++)
+      First = bWide ? FString::Printf("GlyphWidth %d of record %d is beyond its texture's %d", C.GlyphWidth, i, MaxU)
+                    : FString::Printf("GlyphHeight %d of record %d is beyond its texture's %d", C.GlyphHeight, i, MaxV);
+    C.GlyphWidth = C.GlyphHeight = 0;
+  }
+  if (Dropped)
+    GWarn->Logf(NAME_Warning, "Font %s: %s; %d glyph%s dropped", *GetFullName(), *First, Dropped,
+                Dropped == 1 ? "" : "s");
 }
 
 INT UFont::RemapChar(TCHAR Ch) const {

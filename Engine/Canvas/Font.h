@@ -44,6 +44,9 @@ public:
   // Evicts the font's glyphs from the glyph cache first.
   void Destroy() override;
   void Serialize(FArchive& Ar) override;
+  // Drops (to 0 by 0, with one warning naming the font) every glyph whose
+  // width or height is negative or beyond the texture it draws from.
+  void PostLoad() override;
   // Clears the glyph cache's links to every record of the font.
   void EvictGlyphs();
 

@@ -44,6 +44,13 @@ bool DrawnFrom(const UFont* Font, const UTexture* Texture) {
   return false;
 }
 
+// Whether a render device holds a copy of Texture: its GX object draws
+// straight from the texture's loaded mips, so they must stay where they are.
+bool HeldByDevice(UTexture* Texture) {
+  FBaseTexture* Resource = Texture->GetRenderInterface();
+  return Resource && Resource->GetCacheID() != FRenderResource::NotCached;
+}
+
 // A GX-native mip 0: the header's 32-bit GX format at 0x18 and image offset at
 // 0x1C (big-endian), the image in 4 x 4 tiles.
 struct FTiledImage {
@@ -175,7 +182,11 @@ INT FFontCache::WriteGlyph(FRenderInterface* RI, UTexture* Glyph, INT X, INT Y) 
       Copied = 1;
     }
   }
-  if (Glyph->Mips.Num() > 0)
+  // Once copied, the glyph's own pixels are released, unless another user
+  // still reads them where they lie: a device copy of the texture (a page
+  // another font draws, a material's texture) points straight at them. Pixels
+  // nothing holds are read again from the package when next wanted.
+  if (Copied && Glyph->Mips.Num() > 0 && !HeldByDevice(Glyph))
     Glyph->Mips(0).DataArray.Unload();
   RI->UnlockTextureDirect(&Lock);
   return Copied;

@@ -66,12 +66,14 @@ public:
   // also merges the free subtrees.
   void UnlockAllCharacters(bool bCoalesce);
   // Copies mip 0 of Glyph into the cache texture at (X, Y) under the render
-  // interface's texture lock, then releases the glyph's own pixels. Copies
-  // nothing, and answers 0, unless the glyph has the cache texture's GX format
-  // and the cell and glyph lie, in whole 4 x 4 tiles, inside both images.
-  // A glyph that is the cache texture itself, or any texture that keeps its
-  // mips resident (its GX object draws straight from them), is never copied
-  // nor released: releasing it would free texels a GX object still reads.
+  // interface's texture lock, then releases the glyph's own pixels unless a
+  // render device holds a copy of the texture (another font's page, a
+  // material's texture: its GX object reads them where they lie). Copies
+  // nothing, releases nothing, and answers 0, unless the glyph has the cache
+  // texture's GX format and the cell and glyph lie, in whole 4 x 4 tiles,
+  // inside both images. A glyph that is the cache texture itself, or any
+  // texture that keeps its mips resident (its GX object draws straight from
+  // them), is never copied nor released.
   INT WriteGlyph(FRenderInterface* RI, UTexture* Glyph, INT X, INT Y);
   // Copies Height / 4 rows of 4 x 4 tiles, Width texels wide, between two
   // tiled images of the given widths and bytes per texel. The caller checks

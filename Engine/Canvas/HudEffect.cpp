@@ -166,6 +166,10 @@ FLOAT SignedRand() { return 2.f * (appSRand() - 0.5f); }
 
 }  // namespace
 
+INT UHudEffect::DrawnParticleCount() const {
+  return Min(ActiveParticles.Num(), TArray<FHudParticleVertex>::Limit / 6);
+}
+
 FLOAT UHudEffect::Now() const {
   return TimeSource && TimeSource->XLevel ? FLOAT(TimeSource->XLevel->ElapsedTime) : 0.f;
 }
@@ -257,9 +261,10 @@ void UHudEffect::CreateEffectParticles(const FHudEffectParameters& P, INT Count,
     H.HeightScale = bRain ? P.StretchBase : 1.f + K * (P.StretchBase + P.StretchRange * appSRand());
     H.StartTime += D * P.DelayPerDistance;
     H.Rotation = -Angle;
-    // The last column and row come up twice as often as the others.
-    const INT Column = Min(appSaturatedTrunc(FLOAT(CellsX + 1) * appSRand()), CellsX - 1);
-    const INT Row = Min(appSaturatedTrunc(FLOAT(CellsY + 1) * appSRand()), CellsY - 1);
+    // The last column and row come up twice as often as the others. The
+    // cell counts are script values: the sums are taken in 64 bits.
+    const SQWORD Column = Min<SQWORD>(appSaturatedTrunc(FLOAT(SQWORD(CellsX) + 1) * appSRand()), SQWORD(CellsX) - 1);
+    const SQWORD Row = Min<SQWORD>(appSaturatedTrunc(FLOAT(SQWORD(CellsY) + 1) * appSRand()), SQWORD(CellsY) - 1);
     H.U0 = FLOAT(Column) / FLOAT(CellsX);
     H.V0 = FLOAT(Row) / FLOAT(CellsY);
     H.U1 = FLOAT(Column + 1) / FLOAT(CellsX);
@@ -280,6 +285,13 @@ void UHudEffect::Render(FRenderInterface* RI) {
   UpdateActiveParticles();
   if (ActiveParticles.Num() == 0 || !Material)
     return;
+  if (DrawnParticleCount() < ActiveParticles.Num()) {
+    static const UHudEffect* Warned = nullptr;
+    if (Warned != this)
+      GWarn->Logf(NAME_Warning, "%s: %d active particles; the first %d are drawn", *GetFullName(),
+                  ActiveParticles.Num(), DrawnParticleCount());
+    Warned = this;
+  }
   UMaterial* Drawn = Material;
   if (Cast<UBitmapMaterial>(Material)) {
     UZulShaderMaterial* Shader = FBuiltInShaders::GetScreenEffect_BasicMaterial();
@@ -308,7 +320,7 @@ void UHudEffect::Render(FRenderInterface* RI) {
   const INT Base = RI->SetDynamicStream(&Stream);
   RI->SetIndexBuffer(nullptr, Base);
   RI->SetMaterial(0, Drawn);
-  RI->DrawPrimitive(0, PT_TriangleList, 2 * ActiveParticles.Num());
+  RI->DrawPrimitive(0, PT_TriangleList, 2 * DrawnParticleCount());
   RI->PopState();
 }
 
@@ -316,14 +328,14 @@ void UHudEffect::Render(FRenderInterface* RI) {
 
 INT FHudParticleVertexStream::GetSize() { return NumVerts() * INT(sizeof(FHudParticleVertex)); }
 
-INT FHudParticleVertexStream::NumVerts() { return Effect ? 6 * Effect->ActiveParticles.Num() : 0; }
+INT FHudParticleVertexStream::NumVerts() { return Effect ? 6 * Effect->DrawnParticleCount() : 0; }
 
 void FHudParticleVertexStream::GetStreamData(void* Dest) {
   if (!Effect)
     return;
   FHudParticleVertex* V = (FHudParticleVertex*)Dest;
   const FLOAT Time = Effect->Now(), Lifetime = Effect->Lifetime;
-  for (INT i = 0; i < Effect->ActiveParticles.Num(); i++) {
+  for (INT i = 0; i < Effect->DrawnParticleCount(); i++) {
     const FHudParticle& H = Effect->ActiveParticles(i);
     const FLOAT Age = Time - H.StartTime;
     const FLOAT FadeIn = Clamp(Age / H.FadeInTime, 0.f, 1.f);

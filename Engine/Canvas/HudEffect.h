@@ -99,6 +99,10 @@ public:
 
   // The level time of TimeSource's level.
   FLOAT Now() const;
+  // How many of the active particles are drawn: all of them, up to as many
+  // as one draw's vertex array holds (six vertices each). Script may grow the
+  // pool past that.
+  INT DrawnParticleCount() const;
 
   DECLARE_FUNCTION(execInitialize);
   DECLARE_FUNCTION(execCreateParticles);

@@ -134,8 +134,10 @@ public:
   virtual void ResetInput();
   // Reports, once for each class of the viewport's actor, every command of the
   // bindings that names a variable the actor (or, for buttons, its pawn) has
-  // no input variable of: one warning naming the key and the command. Pressed
-  // later, such a command does nothing and logs nothing. ResetInput calls it.
+  // no input variable of: one warning naming the key and the command. Its
+  // commands still look the name up on every event (a pawn possessed later may
+  // have it); while the name stays missing they log nothing more. ResetInput
+  // calls it.
   void CheckBindings();
   // The key's short name (its enumeration name without "IK_"); empty for
   // codes outside 0 to 254 and codes without a key.

@@ -143,9 +143,13 @@ void UInput::ExecButton(const TCHAR* Str, FOutputDevice& Ar, UBOOL bPulse) {
     Ar.Log("Bad Button command");
     return;
   }
-  // A variable its check already reported does nothing, silently.
-  if (IsUnboundInputVariable(Name))
-    return;
+  // The name is looked up on every event, so a variable of a pawn possessed
+  // after the check (a vehicle entered) works; one the check reported and
+  // that is still missing says nothing more.
+  auto Missing = [&] {
+    if (!IsUnboundInputVariable(Name))
+      Ar.Log("Bad Button command");
+  };
   APlayerController* PC = Cast<APlayerController>(Actor);
   APawn* Pawn = PC ? PC->Pawn : nullptr;
   if (bPulse) {
@@ -153,7 +157,7 @@ void UInput::ExecButton(const TCHAR* Str, FOutputDevice& Ar, UBOOL bPulse) {
     if (!Button)
       Button = FindButtonName(Pawn, Name);
     if (!Button)
-      Ar.Log("Bad Button command");
+      Missing();
     else if (CurrentAction == IST_Press)
       *Button = 1;
     return;
@@ -171,10 +175,12 @@ void UInput::ExecButton(const TCHAR* Str, FOutputDevice& Ar, UBOOL bPulse) {
       if ((Weapon->WeaponFlags & AWeapon::bNoAnalogButtons) || PC->eventMenuIsActive()) {
         Analog = 0;
       } else if (CheckWeapon > 0) {
+        // The scales are the weapon's script values: a product past the
+        // integers saturates.
         if (LessThan > 0)
-          LessThan = (INT)((FLOAT)LessThan * Weapon->LessThanScale);
+          LessThan = appSaturatedTrunc((FLOAT)LessThan * Weapon->LessThanScale);
         if (GreaterThan > 0)
-          GreaterThan = (INT)((FLOAT)GreaterThan * Weapon->GreaterThanScale);
+          GreaterThan = appSaturatedTrunc((FLOAT)GreaterThan * Weapon->GreaterThanScale);
       }
     }
   }
@@ -197,7 +203,7 @@ void UInput::ExecButton(const TCHAR* Str, FOutputDevice& Ar, UBOOL bPulse) {
     else if (!Analog && CurrentAction == IST_Press)
       *PawnButton = 1;
   } else {
-    Ar.Log("Bad Button command");
+    Missing();
   }
 }
 

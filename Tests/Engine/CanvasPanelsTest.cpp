@@ -146,6 +146,55 @@ TEST_F(CanvasPanelsTest, AFillHasNoMorePiecesThanItsAreaHasPixels) {
   }
 }
 
+// A script's panel may be as large, and lie as far out, as a float goes: the
+// fill has no more cells than the canvas has pixels, draws only the cells on
+// or touching the canvas, and its edges hold to the integers (an area
+// reaching past 2^31 wrapped round). Cells on the canvas show the pieces they
+// show when the whole panel is on it.
+TEST_F(CanvasPanelsTest, AFillIsCappedByTheCanvasAndItsEdgesHoldToTheIntegers) {
+  UTexture* Image = NewTexture(64, 64);
+  struct FCase {
+    const char* What;
+    FLOAT X, Y, W, H;
+  };
+  const FCase Cases[] = {
+      {"a panel of 1e8 x 1e8", 0.f, 0.f, 1e8f, 1e8f},
+      {"a panel reaching past 2^31", 600.f, 400.f, 3e9f, 3e9f},
+      {"a panel from far left and above", -2e9f, -2e9f, 2e9f + 100.f, 2e9f + 100.f},
+      {"a panel of 3e38", -3e38f, -3e38f, 3e38f, 3e38f},
+  };
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    RI.Batches.clear();
+    Canvas->DrawTileTiledClip(Image, C.X, C.Y, C.W, C.H, 0.f, 0.f, 64.f, 64.f, 0.f, 0.f, 1.f, 1.f, 0);
+    const std::vector<FTile> Tiles = Flushed();
+    EXPECT_LE(Tiles.size(), size_t(640 * 480)) << "no more cells than the canvas has pixels";
+    for (const FTile& T : Tiles) {
+      EXPECT_TRUE(T.X2 >= 0.f && T.X1 <= 640.f && T.Y2 >= 0.f && T.Y1 <= 480.f)
+          << T.X1 << "," << T.Y1 << " " << T.X2 << "," << T.Y2;
+      EXPECT_GE(T.X2, T.X1);
+      EXPECT_GE(T.Y2, T.Y1);
+    }
+  }
+  // An area whose right edge passes 2^31, and the same cells when the area
+  // lies on the canvas: the pieces on the canvas are the same.
+  RI.Batches.clear();
+  Canvas->DrawFillAreaTiled(Image, 0x7FFFFF00, 0, 0x1000, 10, -1, 1, 0, 0, 64, 64);
+  EXPECT_TRUE(Flushed().empty()) << "wholly right of the canvas";
+  Canvas->DrawFillAreaTiled(Image, -20, 0, 100, 50, 2, 1, 0, 0, 64, 64);
+  const std::vector<FPanelPiece> Shifted = Pieces(64.f);
+  RI.Batches.clear();
+  Canvas->DrawFillAreaTiled(Image, 0, 0, 100, 50, 2, 1, 0, 0, 64, 64);
+  const std::vector<FPanelPiece> Whole = Pieces(64.f);
+  ASSERT_EQ(Whole.size(), 32u);
+  ASSERT_EQ(Shifted.size(), 32u - 4u) << "the four cells left of the canvas are not drawn";
+  for (size_t i = 0; i < Shifted.size(); i++) {
+    const size_t j = i + 1 + i / 7;  // the first cell of each row lies off the canvas
+    EXPECT_NEAR(Shifted[i].U, Whole[j].U, 1e-4f) << i;
+    EXPECT_NEAR(Shifted[i].V, Whole[j].V, 1e-4f) << i;
+  }
+}
+
 TEST_F(CanvasPanelsTest, DarkTiledPanelsInANetworkedLevelAreDrawnAtAlpha100) {
   APlayerController* PC = (APlayerController*)Make(APlayerController::StaticClass());
   PC->LevelInfo = MakeLevelInfo();

@@ -143,4 +143,17 @@ TEST_F(CanvasSceneTest, AWidescreenPortalLandsAtRenderTargetPixels) {
   EXPECT_TRUE(RI.Balanced());
 }
 
+// The portal's rectangle comes from script integers: its far corner is
+// summed without wrapping round.
+TEST_F(CanvasSceneTest, APortalsFarCornerPastTheIntegersDoesNotWrap) {
+  Canvas->DrawPortal(0x7FFFFF00, -0x7FFFFF00, 0x1000, -0x1000, nullptr, FVector(0.f, 0.f, 0.f), FRotator(0, 0, 0),
+                     70);
+  ASSERT_EQ(RI.Batches.size(), 1u);
+  const std::vector<FCanvasVertex>& Black = RI.Batches[0];
+  ASSERT_EQ(Black.size(), 6u);
+  EXPECT_FLOAT_EQ(Black[1].Position.X, 2147487488.f);
+  EXPECT_FLOAT_EQ(Black[1].Position.Y, -2147487488.f);
+  EXPECT_TRUE(RI.Balanced());
+}
+
 }  // namespace

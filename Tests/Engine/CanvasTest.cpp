@@ -4,6 +4,7 @@
 // arrays with colour codes, and justified text.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -404,6 +405,66 @@ TEST_F(CanvasTest, KettrowFontTrimsRAndCharacter255IsTrimmedOnBothSides) {
   EXPECT_EQ(Tiles[0].X2 - Tiles[0].X1, 5.f);
   EXPECT_EQ(Tiles[1].U1 * 256.f, 255.f + 3.f);
   EXPECT_EQ(Tiles[1].X2 - Tiles[1].X1, 0.f);
+}
+
+// The text pen and every measure hold to the 32-bit integers, whatever a
+// font, the canvas or a script gives: a glyph width near 2^31, a spacing or
+// scale past it. The pen stops at the largest integer instead of wrapping
+// round (a wrap moved the next glyph to the far left, and is undefined).
+TEST_F(CanvasTest, ThePenAndTheMeasuresHoldToTheIntegers) {
+  struct FCase {
+    const char* What;
+    INT GlyphWidth, ExtraSpacing;
+    FLOAT SpacingX, ScaleX;
+  };
+  const FCase Cases[] = {
+      {"a glyph width near 2^31", 0x7FFFFFF0, 0, 0.f, 1.f},
+      {"extra spacing of 2^31 - 1", 6, 0x7FFFFFFF, 0.f, 1.f},
+      {"a canvas spacing of 3e9", 6, 0, 3e9f, 1.f},
+      {"a scale of 1e30", 6, 0, 0.f, 1e30f},
+  };
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    UFont* Font = PageFont();
+    Font->Characters('A').GlyphWidth = C.GlyphWidth;
+    Font->ExtraSpacing = C.ExtraSpacing;
+    Canvas->SpacingX = C.SpacingX;
+    Canvas->SetClip(0, 0, 640, 480);
+    EXPECT_EQ(DrawString(Canvas, Font, "AAA", DWORD(-1), C.ScaleX, 1.f, 0, 0, FPlane(1, 1, 1, 1), 0, 0), INT_MAX);
+    EXPECT_EQ(DrawString(Canvas, Font, "AAA", DWORD(-1), C.ScaleX, 1.f, 100, 0, FPlane(1, 1, 1, 1), 1, 0), INT_MAX);
+    INT XL = 0, YL = 0;
+    Canvas->ClippedStrLen(Font, C.ScaleX, 1.f, XL, YL, "AAAB");
+    EXPECT_EQ(XL, INT_MAX);
+    // A clip as wide as a float goes: the line never breaks.
+    Canvas->ClipWidth = 3e38f;
+    Canvas->SetPos(0, 0);
+    Canvas->WrappedPrint(STY_None, XL, YL, Font, C.ScaleX, 1.f, 0, "AAA AAA");
+    EXPECT_EQ(XL, INT_MAX);
+    TArray<FString> Lines;
+    Canvas->WrapStringToArray("AAA AAA", &Lines, 3e38f, Font, '|');
+    EXPECT_EQ(Lines.Num(), 1);
+    Canvas->SpacingX = 0.f;
+    Canvas->CanvasUtil->Flush(1);
+  }
+}
+
+// A text that wraps into more lines than an array holds keeps its first
+// lines and drops the rest with one warning, instead of stopping the program
+// at the array's limit (a run of line breaks, or long text in a narrow box).
+TEST_F(CanvasTest, WrapStringToArrayStopsAtTheArraysLimit) {
+  Canvas->Font = PageFont();
+  const std::string Breaks(TArray<FString>::Limit + 10, '|'), Letters(TArray<FString>::Limit + 10, 'a');
+  for (const std::string* Text : {&Breaks, &Letters}) {
+    SCOPED_TRACE(Text == &Breaks ? "line breaks" : "one letter a line");
+    Warn.Lines.clear();
+    TArray<FString> Lines;
+    Lines.AddItem(FString("kept"));
+    Canvas->WrapStringToArray(Text->c_str(), &Lines, 3.f, nullptr, '|');
+    EXPECT_EQ(Lines.Num(), TArray<FString>::Limit);
+    EXPECT_STREQ(*Lines(0), "kept");
+    ASSERT_EQ(Warn.Lines.size(), 1u) << Warn.All();
+    EXPECT_NE(Warn.Lines[0].find("more than 65504 lines"), std::string::npos) << Warn.All();
+  }
 }
 
 }  // namespace

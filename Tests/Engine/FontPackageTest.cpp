@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "Core/Object/Linker.h"
 #include "Core/Object/ObjectTemplates.h"
@@ -14,6 +15,7 @@
 #include "Engine/Canvas/Font.h"
 #include "Engine/Canvas/FontCache.h"
 #include "Engine/Client/Viewport.h"
+#include "Engine/Render/NullRenderDevice.h"
 #include "Engine/Render/Texture.h"
 #include "Platform/GX/GXTypes.h"
 #include "Platform/Host/ByteOrder.h"
@@ -155,6 +157,97 @@ TEST_F(FontPackageTest, AGlyphWhoseOwnTextureIsTheCacheIsNeverCachedAndTheCacheK
     EXPECT_EQ(HostReadBE32(Bytes.GetData() + 0x18), DWORD(GX_TF_RGB5A3));
     Canvas->CanvasUtil->Flush(1);
   }
+}
+
+// Two fonts sharing a page: one draws from the texture as its page, the other
+// caches a glyph copied from it. Once copied, the glyph's pixels are released
+// only while no render device holds a copy of the texture: a device's GX
+// object reads the page's texels where they lie, and the other font's next
+// line would read freed memory. A texture nothing holds is released as
+// before.
+TEST_F(FontPackageTest, TheGlyphCacheReleasesNoPageThatADeviceHolds) {
+  FRecordingRenderInterface RI;
+  UCanvas* Canvas = CanvasOn(RI);
+  UNullRenderDevice* Device = (UNullRenderDevice*)Make(UNullRenderDevice::StaticClass());
+  for (const bool bHeld : {true, false}) {
+    SCOPED_TRACE(bHeld ? "a device holds the page" : "nothing holds it");
+    GFontCache.Shutdown();
+    UFont* Cached = LoadObject<UFont>(nullptr, "t_zulfonts.CachedFont");
+    ASSERT_NE(Cached, nullptr);
+    const FFontCharacter& B = Cached->Characters('B');
+    ASSERT_EQ(B.bUsesCache, 1);
+    UTexture* Page = Cached->Textures(B.SourceTextureIndex);
+    // The second font draws its one glyph from B's texture as a page.
+    UFont* Sharing = (UFont*)Make(UFont::StaticClass());
+    Sharing->Textures.AddItem(Page);
+    Sharing->Characters.AddZeroed(256);
+    FFontCharacter& X = Sharing->Characters('x');
+    X.GlyphWidth = Page->USize;
+    X.GlyphHeight = Page->VSize;
+    X.TextureIndex = 0;
+    X.Font = Sharing;
+    DrawString(Canvas, Sharing, "x", DWORD(-1), 1.f, 1.f, 0, 0, FPlane(1, 1, 1, 1), 0, 0);
+    Canvas->CanvasUtil->Flush(1);
+    // The device loads the page's texels to draw it, and keeps its copy when
+    // it holds one.
+    Page->Mips(0).DataArray.Load();
+    if (bHeld)
+      Page->GetRenderInterface()->SetCacheID(7, Device);
+    const INT PageBytes = Page->Mips(0).DataArray.Num();
+    ASSERT_GT(PageBytes, 0x20);
+    DrawString(Canvas, Cached, "B", DWORD(-1), 1.f, 1.f, 0, 20, FPlane(1, 1, 1, 1), 0, 0);
+    EXPECT_NE(Cached->Characters('B').CacheNode, nullptr) << "the glyph was copied";
+    if (bHeld) {
+      EXPECT_EQ(Page->Mips(0).DataArray.Num(), PageBytes) << "the held page keeps its texels";
+      Page->GetRenderInterface()->SetCacheID(FRenderResource::NotCached, nullptr);
+    } else {
+      EXPECT_EQ(Page->Mips(0).DataArray.Num(), 0) << "the glyph's pixels are released after the copy";
+    }
+    Canvas->CanvasUtil->Flush(1);
+  }
+}
+
+// A font whose stored glyph sizes lie beyond its pages: the loader drops those
+// glyphs (0 by 0, drawing nothing and taking no room) with one warning naming
+// the font and the field, and keeps the rest. A width near 2^31 would carry
+// the text pen past the integers.
+TEST_F(FontPackageTest, GlyphSizesBeyondTheirPageAreDroppedByTheLoader) {
+  FString Error;
+  UPackage* Made = MakeFontPackage(DEJAVU_SANS_TTF, &Error);
+  ASSERT_NE(Made, nullptr) << *Error;
+  UFont* Font = FindObject<UFont>(Made, "MediumFont");
+  ASSERT_NE(Font, nullptr);
+  const INT PageWidth = Font->Textures(Font->Characters('A').TextureIndex)->USize;
+  Font->Characters('A').GlyphWidth = 0x7FFFFFF0;
+  Font->Characters('B').GlyphHeight = -1;
+  Font->Characters('C').GlyphWidth = PageWidth + 1;
+  const INT WidthD = Font->Characters('D').GlyphWidth;
+  ASSERT_TRUE(SavePackage(Made, nullptr, RF_Standalone, "../System/t_zulfontsDamaged.u")) << Warn.All();
+  for (FObjectIterator It; It; ++It)
+    if (It->IsIn(Made))
+      It->ClearFlags(RF_Standalone);
+  Made->Rename("t_zulfontsDamagedMade");
+  UObject::CollectGarbage(RF_Native);
+  UObject::ResetLoaders(nullptr, 0, 1);
+  Warn.Lines.clear();
+
+  UFont* Loaded = LoadObject<UFont>(nullptr, "t_zulfontsDamaged.MediumFont");
+  ASSERT_NE(Loaded, nullptr) << Warn.All();
+  for (const char C : {'A', 'B', 'C'}) {
+    SCOPED_TRACE(C);
+    EXPECT_EQ(Loaded->Characters(C).GlyphWidth, 0);
+    EXPECT_EQ(Loaded->Characters(C).GlyphHeight, 0);
+  }
+  EXPECT_EQ(Loaded->Characters('D').GlyphWidth, WidthD) << "the sound glyphs are kept";
+  ASSERT_EQ(Warn.Lines.size(), 1u) << Warn.All();
+  EXPECT_NE(Warn.Lines[0].find("MediumFont"), std::string::npos) << Warn.All();
+  EXPECT_NE(Warn.Lines[0].find("GlyphWidth 2147483632 of record 65"), std::string::npos) << Warn.All();
+  EXPECT_NE(Warn.Lines[0].find("3 glyphs dropped"), std::string::npos) << Warn.All();
+  // The text runs on as the dropped glyphs take no room.
+  FRecordingRenderInterface RI;
+  UCanvas* Canvas = CanvasOn(RI);
+  EXPECT_EQ(DrawString(Canvas, Loaded, "AD", DWORD(-1), 1.f, 1.f, 0, 0, FPlane(1, 1, 1, 1), 0, 0), WidthD);
+  Canvas->CanvasUtil->Flush(1);
 }
 
 }  // namespace

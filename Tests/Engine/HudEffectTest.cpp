@@ -221,4 +221,43 @@ TEST_F(HudEffectTest, RenderDrawsOnceAndIsActiveHoldsUntilTheNextRender) {
   EXPECT_EQ(RI.StreamVertexCounts.size(), 1u);
 }
 
+// The atlas's cell counts are script values: a count at either end of the
+// integers picks a cell without wrapping round.
+TEST_F(HudEffectTest, CellCountsAtTheEndsOfTheIntegersPickACellWithoutWrapping) {
+  for (const INT Cells : {0x7FFFFFFF, -0x7FFFFFFF - 1, 0, -1}) {
+    SCOPED_TRACE(Cells);
+    Blood->CellsX = Blood->CellsY = Cells;
+    Blood->ClearParticles();
+    Level->ElapsedTime = 10.0;
+    appSRandInit(3);
+    Blood->CreateParticles(2);
+    EXPECT_EQ(Started(Blood), 2);
+  }
+}
+
+// Script may grow the pool past what one draw's vertex array holds: the first
+// particles that fit are drawn (six vertices each) with one warning, instead
+// of stopping the program at the array's limit.
+TEST_F(HudEffectTest, APoolLargerThanOneDrawDrawsTheParticlesThatFit) {
+  UTexture* Atlas = (UTexture*)Make(UTexture::StaticClass());
+  Atlas->USize = Atlas->VSize = 64;
+  Blood->Material = Atlas;
+  Blood->Particles.AddZeroed(11000 - Blood->Particles.Num());
+  Blood->ClearParticles();
+  Level->ElapsedTime = 1.0;
+  Blood->UpdateActiveParticles();
+  ASSERT_EQ(Blood->ActiveParticles.Num(), 11000);
+  const INT Fit = TArray<FHudParticleVertex>::Limit / 6;
+  EXPECT_EQ(Blood->DrawnParticleCount(), Fit);
+  FHudParticleVertexStream Stream(Blood);
+  EXPECT_NE(Stream.GetStaticData(), nullptr);  // as the device reads a dynamic stream
+  EXPECT_EQ(Stream.NumVerts(), 6 * Fit);
+  Warn.Lines.clear();
+  Blood->Render(&RI);
+  EXPECT_EQ(std::count(RI.Calls.begin(), RI.Calls.end(), "DrawPrimitive 0 " + std::to_string(2 * Fit)), 1);
+  EXPECT_EQ(Warn.Lines.size(), 1u) << Warn.All();
+  Blood->Render(&RI);
+  EXPECT_EQ(Warn.Lines.size(), 1u) << "one warning";
+}
+
 }  // namespace

@@ -19,6 +19,8 @@
 #include "Core/Object/Property.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
+#include "Engine/Actors/Inventory.h"
+#include "Engine/Actors/Pawn.h"
 #include "Engine/Canvas/Input.h"
 #include "Engine/Canvas/Interaction.h"
 #include "Engine/Game/Level.h"
@@ -242,6 +244,79 @@ TEST_F(InputBindingsTest, BadCommandsWriteTheirMessages) {
     EXPECT_TRUE(Input->Exec(Case[0], Out)) << Case[0];
     EXPECT_NE(std::string(*Out).find(Case[1]), std::string::npos) << Case[0] << ": " << *Out;
   }
+}
+
+// A binding whose variable neither the player nor its pawn has when the
+// bindings are checked is reported once; its name is still looked up on
+// every event, so the variable of a pawn possessed later (a vehicle entered)
+// follows the key. While the name stays missing it says nothing more; a name
+// the check never saw missing still writes its message.
+TEST_F(InputBindingsTest, AVariableOfAPawnPossessedLaterFollowsItsKey) {
+  ASSERT_NE(ComposeScriptPackage("InputPawnTest",
+                                 "package InputPawnTest\n"
+                                 "class HornController extends Engine.PlayerController\n"
+                                 "  var input byte bFire\n"
+                                 "class HornPawn extends Engine.Pawn\n"
+                                 "  var input byte bHorn\n"),
+            nullptr)
+      << Warn.All();
+  UClass* PawnClass = FindObject<UClass>(ANY_PACKAGE, "InputPawnTest.HornPawn");
+  UClass* PlayerClass = FindObject<UClass>(ANY_PACKAGE, "InputPawnTest.HornController");
+  ASSERT_NE(PawnClass, nullptr);
+  ASSERT_NE(PlayerClass, nullptr);
+  APlayerController* Player = (APlayerController*)Place(PlayerClass, "Driver", FVector(0, 0, 0));
+  Player->Player = Viewport;
+  Viewport->PlayerActor = Player;
+  Input->Bindings[KEY_A] = "BUTTON bHorn";
+  Input->Bindings[KEY_B] = "PULSE bHorn";
+  Input->ResetInput();  // the check for the new player's class: no pawn yet
+  auto Key = [&](EInputKey K, EInputAction Action) {
+    if (Input->PreProcess(K, Action, 0.f, 0))
+      Input->Process(Out, K, Action, 0.f, 0);
+  };
+  Out.Empty();
+  Key(KEY_A, IST_Press);
+  Key(KEY_A, IST_Release);
+  EXPECT_EQ(std::string(*Out), "") << "reported once, at the check";
+
+  APawn* Pawn = (APawn*)Place(PawnClass, "Horn", FVector(0, 0, 0));
+  Player->Pawn = Pawn;
+  BYTE& Horn = *((BYTE*)Pawn + FindField<UProperty>(PawnClass, "bHorn")->Offset);
+  Key(KEY_A, IST_Press);
+  EXPECT_EQ(Horn, 1) << "the possessed pawn's variable follows the key";
+  Key(KEY_A, IST_Release);
+  EXPECT_EQ(Horn, 0);
+  Key(KEY_B, IST_Press);
+  EXPECT_EQ(Horn, 1) << "and a pulse sets it";
+  Key(KEY_B, IST_Release);
+  EXPECT_EQ(std::string(*Out), "");
+
+  Player->Pawn = nullptr;
+  Input->Bindings[KEY_A] = "BUTTON bNeverChecked";
+  Key(KEY_A, IST_Press);
+  EXPECT_NE(std::string(*Out).find("Bad Button command"), std::string::npos) << *Out;
+  Viewport->PlayerActor = PC;
+}
+
+// The weapon's threshold scales are script values: a product beyond the
+// integers saturates instead of being converted undefined.
+TEST_F(InputBindingsTest, WeaponThresholdScalesBeyondTheIntegersSaturate) {
+  APawn* Pawn = (APawn*)Place(APawn::StaticClass(), "Holder", FVector(0, 0, 0));
+  AWeapon* Weapon = (AWeapon*)Place(AWeapon::StaticClass(), "Gun", FVector(0, 0, 0));
+  Pawn->Weapon = Weapon;
+  PC->Pawn = Pawn;
+  Input->Bindings[KEY_A] = "BUTTON bFire ANALOG=1 LESSTHAN=5 GREATERTHAN=-1 CHECKWEAPON=1";
+  for (const FLOAT Scale : {1e30f, -1e30f, std::nanf("")}) {
+    SCOPED_TRACE(Scale);
+    Weapon->LessThanScale = Scale;
+    Weapon->GreaterThanScale = Scale;
+    Input->ResetInput();
+    Byte("bFire") = 7;
+    EXPECT_EQ(Event(KEY_A, IST_Press), 1);
+    EXPECT_LE(Byte("bFire"), 1) << "the threshold test ran";
+    Event(KEY_A, IST_Release);
+  }
+  PC->Pawn = nullptr;
 }
 
 // Queries, SETINPUT and aliases.

@@ -5,6 +5,7 @@
 
 #include "Engine/Canvas/Font.h"
 #include "Engine/Render/Texture.h"
+#include "GUI/GUINames.h"
 #include "Tests/GUI/GUIWidgetDoubles.h"
 
 namespace {
@@ -294,6 +295,58 @@ TEST_F(FGUIWidgetTest, ALobbyMarkerGoesOutsideTheChosenCorner) {
     EXPECT_EQ(Rect(Marker), Test.Rect) << Test.Corner;
   }
   Panel->BindMarker(nullptr, 0);
+}
+
+// A widget's drawing raises script (the style's OnDraw and override events,
+// the fonts' GetFont), which may clear the widget's references: each widget
+// draws on with the style (and the active tab) it began with, instead of
+// calling through the cleared reference.
+TEST_F(FGUIWidgetTest, AWidgetWhoseScriptClearsItsStyleMidDrawDrawsOn) {
+  struct FCase {
+    const char* What;
+    UClass* Class;
+    FName ClearedOn;
+  };
+  const FCase Cases[] = {
+      {"a button", UGUIButton::StaticClass(), GUI_OnDraw},
+      {"an icon button", UGUIIconButton::StaticClass(), GUI_OnDraw},
+      {"an edit box", UGUIEditBox::StaticClass(), GUI_OnDraw},
+      {"a title bar", UGUITitleBar::StaticClass(), GUI_OnDraw},
+      {"a slider", UGUISlider::StaticClass(), GUI_OnDraw},
+      {"a label with its own colour", UGUILabel::StaticClass(), GUI_SetOverrideColor},
+  };
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    UGUIComponent* W = MakeComponent(C.Class, nullptr, 100.f, 50.f, 100.f, 20.f);
+    W->Style = Style;
+    if (UGUISlider* Slider = Cast<UGUISlider>(W))
+      Slider->MaxValue = 10.f;
+    if (UGUILabel* Label = Cast<UGUILabel>(W))
+      Label->LabelFlags |= UGUILabel::bOverrideTextColor;
+    GGUIHook = [&](UObject*, FName Event, void*) {
+      if (Event == C.ClearedOn)
+        W->Style = nullptr;
+    };
+    const std::vector<std::string> Drawn = DrawCalls(W);
+    GGUIHook = nullptr;
+    EXPECT_EQ(W->Style, nullptr);
+    EXPECT_GE(Drawn.size(), 2u) << "the box and the rest, in the style begun with";
+  }
+  // The active tab's drawing clears the control's active tab.
+  UGUITabControl* Tabs = (UGUITabControl*)MakeComponent(UGUITabControl::StaticClass(), nullptr, 0.f, 0.f, 200.f,
+                                                        40.f, "Tabs");
+  UGUITabButton* Tab = (UGUITabButton*)MakeComponent(UGUITabButton::StaticClass(), Tabs, 0.f, 0.f, 50.f, 20.f, "Tab");
+  Tab->Style = Style;
+  Tabs->TabStack.AddItem(Tab);
+  Tabs->ActiveTab = Tab;
+  Tab->TabPanel = (UGUITabPanel*)MakeComponent(UGUITabPanel::StaticClass(), Tabs, 0.f, 20.f, 200.f, 20.f, "Panel");
+  GGUIHook = [&](UObject*, FName Event, void*) {
+    if (Event == GUI_OnDraw)
+      Tabs->ActiveTab = nullptr;
+  };
+  DrawCalls(Tabs);
+  EXPECT_EQ(Tabs->ActiveTab, nullptr);
+  EXPECT_EQ(Tab->MenuState, Tabs->MenuState) << "the tab drawn took the control's state back";
 }
 
 }  // namespace

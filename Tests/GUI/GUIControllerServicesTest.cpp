@@ -52,6 +52,21 @@ public:
     appSetCmdLine("");
     FGUITest::TearDown();
   }
+  // Gamers made from Given (score, name) in that order, sorted by the
+  // controller; each as "<score> <name>", in the order the sort left them.
+  static std::vector<std::string> SortedGamers(TArray<FGamer>& Gamers,
+                                               std::initializer_list<std::pair<INT, const char*>> Given) {
+    for (const auto& [Score, Name] : Given) {
+      const INT i = Gamers.AddZeroed();
+      Gamers(i).Score = Score;
+      Gamers(i).GamerName = Name;
+    }
+    UGUIController::SortGamers(Gamers);
+    std::vector<std::string> Order;
+    for (INT i = 0; i < Gamers.Num(); i++)
+      Order.push_back(std::to_string(Gamers(i).Score) + " " + *Gamers(i).GamerName);
+    return Order;
+  }
 };
 
 TEST_F(GUIControllerServicesTest, UsedControllersFromTheCommandLine) {
@@ -90,19 +105,19 @@ TEST_F(GUIControllerServicesTest, ProfilesOfThePlayersDevicesFromTheCommandLine)
 
 TEST_F(GUIControllerServicesTest, GamersSortByScoreThenNameBackwards) {
   TArray<FGamer> Gamers;
-  const std::pair<INT, const char*> Given[] = {{10, "b"}, {30, "a"}, {30, "c"}};
-  for (const auto& [Score, Name] : Given) {
-    const INT i = Gamers.AddZeroed();
-    Gamers(i).Score = Score;
-    Gamers(i).GamerName = Name;
-  }
-  UGUIController::SortGamers(Gamers);
-  std::vector<std::string> Order;
-  for (INT i = 0; i < Gamers.Num(); i++)
-    Order.push_back(std::to_string(Gamers(i).Score) + " " + *Gamers(i).GamerName);
-  EXPECT_EQ(Order, (std::vector<std::string>{"30 c", "30 a", "10 b"}));
+  EXPECT_EQ(SortedGamers(Gamers, {{10, "b"}, {30, "a"}, {30, "c"}}),
+            (std::vector<std::string>{"30 c", "30 a", "10 b"}));
   EXPECT_FALSE(Controller->GetGamers(Gamers));
   EXPECT_EQ(Gamers.Num(), 0);
+}
+
+// Scores are script values: the order comes from comparing them, not from
+// their difference, which passes the integers at their ends.
+TEST_F(GUIControllerServicesTest, GamersWithScoresAtTheEndsOfTheIntegersSortInOrder) {
+  TArray<FGamer> Gamers;
+  EXPECT_EQ(SortedGamers(Gamers, {{-0x7FFFFFFF - 1, "low"}, {0x7FFFFFFF, "high"}, {0, "zero"},
+                                  {-0x7FFFFFFF - 1, "low2"}}),
+            (std::vector<std::string>{"2147483647 high", "0 zero", "-2147483648 low2", "-2147483648 low"}));
 }
 
 TEST_F(GUIControllerServicesTest, ResolutionEngineAndPlayers) {

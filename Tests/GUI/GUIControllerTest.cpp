@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "Core/Object/Class.h"
 #include "Engine/Actors/Info.h"
@@ -61,6 +62,24 @@ TEST_F(GUIControllerTest, APageAboveALowerPriorityMovesUpAndBecomesActive) {
   GGUIEvents.clear();
   Controller->NativePreRender(Canvas);
   EXPECT_EQ(std::count(GGUIEvents.begin(), GGUIEvents.end(), "P0 Opened"), 0);
+}
+
+// Opened runs script, which may set ActivePage to another page or none: the
+// page activated still gets its OnActivate, instead of the controller calling
+// through whatever ActivePage then holds.
+TEST_F(GUIControllerTest, APageWhoseOpenedClearsTheActivePageIsStillActivated) {
+  auto Pages = Stack({5, 1});
+  GGUIHook = [&](UObject* Object, FName Event, void*) {
+    if (Object == Pages[0] && Event == FName("Opened"))
+      Controller->ActivePage = nullptr;
+  };
+  Controller->NativePreRender(Canvas);
+  const auto Opened = std::find(GGUIEvents.begin(), GGUIEvents.end(), "P0 Opened");
+  const auto Activated = std::find(GGUIEvents.begin(), GGUIEvents.end(), "P0 OnActivate");
+  ASSERT_NE(Opened, GGUIEvents.end());
+  ASSERT_NE(Activated, GGUIEvents.end());
+  EXPECT_LT(Opened, Activated);
+  EXPECT_EQ(Controller->ActivePage, nullptr) << "as script left it";
 }
 
 TEST_F(GUIControllerTest, PagesOfEqualPriorityKeepTheirOrderWhenTheyMove) {
@@ -159,6 +178,30 @@ TEST_F(GUIPointerTest, ThePointerIsClampedToTheCanvasAndDrawnAtHalfSizeByItsHotS
   EXPECT_EQ(Controller->MouseX, 640.f);
   EXPECT_EQ(Controller->MouseY, 0.f);
   EXPECT_EQ(Controller->LastMouseX, 700.f);
+}
+
+// The pointer and the hot spots are script values: beyond the integers (or
+// NaN) they are held to them, and the pointer to the canvas, instead of
+// being converted undefined.
+TEST_F(GUIPointerTest, APointerOrHotSpotBeyondTheIntegersIsHeldToThem) {
+  struct FCase {
+    FLOAT Mouse, HotSpot;
+    const char* Tile;
+  } Cases[] = {
+      {1e30f, 0.5f, "DrawTile Arrow 632 472 16 16 0 0 32 32 | 255 255 255 96 3"},
+      {-1e30f, 0.5f, "DrawTile Arrow -8 -8 16 16 0 0 32 32 | 255 255 255 96 3"},
+      {std::nanf(""), 0.5f, "DrawTile Arrow -8 -8 16 16 0 0 32 32 | 255 255 255 96 3"},
+      {100.f, 1e30f, "DrawTile Arrow -2.14748e+09 -2.14748e+09 16 16 0 0 32 32 | 255 255 255 96 3"},
+      {100.f, -1e30f, "DrawTile Arrow 2.14748e+09 2.14748e+09 16 16 0 0 32 32 | 255 255 255 96 3"},
+  };
+  for (const FCase& K : Cases) {
+    SCOPED_TRACE(K.Tile);
+    Calls.clear();
+    Controller->MouseX = Controller->MouseY = K.Mouse;
+    Controller->CursorHotSpots(0) = FVector(K.HotSpot, K.HotSpot, 0.f);
+    Frame();
+    EXPECT_EQ(PointerTiles(), std::vector<std::string>{K.Tile});
+  }
 }
 
 TEST_F(GUIPointerTest, NoPointerWithoutFullPresenceUnderANoCursorPageOrWhenHidden) {

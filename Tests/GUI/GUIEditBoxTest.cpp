@@ -2,6 +2,9 @@
 // fields' layout, over a canvas that records its calls.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "GUI/GUINames.h"
 #include "Tests/GUI/GUIWidgetDoubles.h"
 
 namespace {
@@ -43,6 +46,30 @@ TEST_F(GUIEditBoxTest, AnEmptyBoxShowsACaretAsHighAsW) {
   EXPECT_EQ(Caret(), "DrawTile White 102 55 3 10 0 0 3 1 | 255 255 255 64 5");
 }
 
+// FirstVis, the caret and the insets are script values: a first character
+// far outside the text, with insets that leave no room, scrolls over the text
+// alone (it stepped through two thousand million places, measuring at each),
+// and a pulse beyond the integers gives a saturated caret alpha.
+TEST_F(GUIEditBoxTest, ScriptValuesAtTheEndsOfTheIntegersDrawSoundly) {
+  Edit->TextStr = "hello";
+  Edit->CaretPos = 5;
+  Edit->LastCaretPos = -1;
+  Edit->FirstVis = -2000000000;
+  Edit->TextLeftInset = Edit->TextRightInset = 0x7FFFFFFF;
+  Shown();
+  EXPECT_EQ(Edit->FirstVis, 5) << "stepped to the end of the text";
+  Edit->TextLeftInset = Edit->TextRightInset = 2;
+  Edit->FirstVis = 2000000000;
+  Edit->CaretPos = -0x7FFFFFFF - 1;
+  Shown();
+  EXPECT_EQ(Edit->FirstVis, 0);
+  for (const FLOAT Pulse : {1e30f, -1e30f, std::nanf("")}) {
+    SCOPED_TRACE(Pulse);
+    Controller->PulseAlphaA = Pulse;
+    EXPECT_NE(Caret(), "");
+  }
+}
+
 TEST_F(GUIEditBoxTest, TheTextScrollsToKeepTheCaretInView) {
   // No "x": every character is 6 pixels wide.
   Edit->TextStr = "abcdefghijklmnopqrstuvwyz0";
@@ -78,6 +105,33 @@ TEST_F(GUIEditBoxTest, AMaskedBoxScrollsTheHashes) {
   Edit->FirstVis = 0;
   Shown();
   EXPECT_EQ(Edit->FirstVis, 9) << "unmasked: one a and the ten 9-pixel x fit";
+}
+
+// Every measure runs the font's script, which may clear the box's controller:
+// whichever measure clears it, the draw ends soundly, and a caret begun with
+// the controller is drawn with its white tile.
+TEST_F(GUIEditBoxTest, AMeasureThatClearsTheControllerLeavesTheDrawWhole) {
+  INT Asked = 0, ClearAt = 0;
+  GGUIHook = [&](UObject*, FName Event, void*) {
+    if (Event == GUI_GetFont && ++Asked == ClearAt)
+      Edit->Controller = nullptr;
+  };
+  UGUIController* const Was = Controller;
+  Caret();
+  Asked = 0;
+  const std::string Whole = Caret();
+  EXPECT_EQ(Whole, "DrawTile White 102 55 3 10 0 0 3 1 | 255 255 255 200 5");
+  const INT Measures = Asked;
+  ASSERT_GT(Measures, 1);
+  for (ClearAt = 1; ClearAt <= Measures; ClearAt++) {
+    SCOPED_TRACE(ClearAt);
+    Edit->Controller = Was;
+    Asked = 0;
+    const std::string Seen = Caret();
+    // Without the controller the box's place is its own Top, unscaled.
+    EXPECT_TRUE(Seen.empty() || Seen.rfind("DrawTile White 102 ", 0) == 0) << Seen;
+    EXPECT_EQ(Edit->Controller, nullptr);
+  }
 }
 
 TEST_F(GUIEditBoxTest, AReadOnlyBoxStartsAtItsFirstCharacter) {

@@ -5,6 +5,7 @@
 
 #include "Engine/Actors/Info.h"
 #include "Engine/Render/Texture.h"
+#include "GUI/GUINames.h"
 #include "Tests/GUI/GUIWidgetDoubles.h"
 
 namespace {
@@ -149,6 +150,23 @@ TEST_F(GUILabelTest, AMissingFontDrawsNothing) {
   EXPECT_EQ(DrawCalls(Label), Lines{});
   EXPECT_EQ(Label->FadeEndTime, 5.f);
   EXPECT_EQ(StyleEvents(), Lines{});
+}
+
+// The font's GetFont is script and may clear the label's controller: the
+// background is drawn without the controller's white tile instead of reading
+// it through null, and the caption follows.
+TEST_F(GUILabelTest, AFontEventThatClearsTheControllerLeavesTheDrawWhole) {
+  Label->LabelFlags = 0;
+  GGUIHook = [&](UObject*, FName Event, void*) {
+    if (Event == GUI_GetFont)
+      Label->Controller = nullptr;
+  };
+  DrawCalls(Label);
+  EXPECT_EQ(Label->Controller, nullptr);
+  INT Texts = 0;
+  for (const std::string& Line : Calls)
+    Texts += Line.rfind("DrawText", 0) == 0;
+  EXPECT_EQ(Texts, 1);
 }
 
 TEST_F(GUILabelTest, AStyleDrawsTheCaptionUnderTheOverrideColour) {

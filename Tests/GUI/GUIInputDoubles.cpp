@@ -26,6 +26,8 @@ void Answer(UObject* Self, UFunction* Function, void* Parms) {
   else if (Function->GetFName() == GUI_ChangeHint)
     Line.append(" \"").append(**(FString*)Parms).append("\"");
   GGUIEvents.push_back(Line);
+  if (GGUIHook)
+    GGUIHook(Self, Function->GetFName(), Parms);
   auto Found = GAnswers.find(std::string(Self->GetName()) + " " + *Function->GetFName());
   if (Found == GAnswers.end())
     Found = GAnswers.find(*Function->GetFName());

@@ -3,6 +3,8 @@
 // focus links, the special hit, and a page's closing on Escape and cancel.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Core/Object/Class.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Game/Engine.h"
@@ -389,6 +391,141 @@ TEST_F(GUIInputTest, ATabClicksOnThePressAndItsReleaseSoundsNothing) {
   EXPECT_FALSE(Tab->MouseReleased());
   EXPECT_TRUE(Events().empty());
   EXPECT_TRUE(GGameEngineLog.empty());
+}
+
+// A child's handling runs script, which may empty its owner's Controls (and
+// free their store): the walks from the last child to the first read the list
+// as it stands, instead of the places they counted before.
+TEST_F(GUIInputTest, AChildThatEmptiesItsOwnersControlsEndsTheWalk) {
+  UTestInputMulti* Owner =
+      (UTestInputMulti*)MakeComponent(UTestInputMulti::StaticClass(), nullptr, 0.f, 0.f, 0.f, 0.f, "Owner");
+  Owner->ComponentFlags |= Input;
+  for (INT i = 0; i < 4; i++)
+    Box(*FString::Printf("C%d", i), 0, 0, 10, 10, Owner);
+  UGUIComponent* Last = Owner->Controls(Owner->Controls.Num() - 1);
+  Pointer(100.f, 100.f);  // no child is hit: the walk would go on
+  // The release: the pressed child's state change empties the list.
+  Last->MenuState = MS_Pressed;
+  GGUIHook = [&](UObject* Object, FName Event, void*) {
+    if (Object == Last && Event == GUI_MenuStateChange)
+      Owner->Controls.Empty();
+  };
+  EXPECT_FALSE(Owner->MouseReleased());
+  // The search under the pointer: a hit test's OnHitTest empties it.
+  for (INT i = 0; i < 4; i++)
+    Box(*FString::Printf("D%d", i), 0, 0, 10, 10, Owner);
+  Last = Owner->Controls(Owner->Controls.Num() - 1);
+  Bind(Last->OnHitTest, GUI_OnHitTest);
+  GGUIHook = [&](UObject*, FName Event, void*) {
+    if (Event == GUI_OnHitTest)
+      Owner->Controls.Empty();
+  };
+  EXPECT_EQ(Owner->UnderCursor(100.f, 100.f), nullptr);
+}
+
+// A hit test's OnHitTest is script and may clear the component's controller
+// (a page closing lets go of its components): the press and the release go on
+// with the controller they began with instead of reading it through null.
+TEST_F(GUIInputTest, AHitTestThatClearsTheControllerEndsThePressAndTheRelease) {
+  HearClickSound2();
+  UGUIController* const Was = Controller;
+  UTestInputComponent* C = Box("C", 0, 0, 10, 10);
+  C->ClickSound = 2;
+  UTestInputTab* Tab = (UTestInputTab*)MakeComponent(UTestInputTab::StaticClass(), nullptr, 0, 0, 0, 0, "Tab");
+  UTestInputPage* Page = (UTestInputPage*)MakeComponent(UTestInputPage::StaticClass(), nullptr, 0, 0, 0, 0, "Page");
+  for (UGUIComponent* Each : {(UGUIComponent*)Tab, (UGUIComponent*)Page}) {
+    Each->ComponentFlags |= Input;
+    Each->Bounds[0] = Each->Bounds[1] = 0;
+    Each->Bounds[2] = Each->Bounds[3] = 10;
+    Each->ClickSound = 2;
+  }
+  UGUIComponent* Clearing = nullptr;
+  GGUIHook = [&](UObject*, FName Event, void*) {
+    if (Event == GUI_OnHitTest && Clearing)
+      Clearing->Controller = nullptr;
+  };
+  Pointer(5.f, 5.f);
+  for (UGUIComponent* Each : {(UGUIComponent*)C, (UGUIComponent*)Tab, (UGUIComponent*)Page})
+    Bind(Each->OnHitTest, GUI_OnHitTest);
+
+  Clearing = C;
+  C->MenuState = MS_Pressed;
+  EXPECT_TRUE(C->MouseReleased());
+  EXPECT_EQ(Was->LastClickX, 5) << "the click is the controller's it began with";
+  EXPECT_EQ(GGameEngineLog, (std::vector<std::string>{"PlaySound None 0 Click2 1 4096 1 16 0 0 0 None"}));
+  GGameEngineLog.clear();
+
+  Clearing = Tab;
+  EXPECT_TRUE(Tab->MousePressed(0));
+  EXPECT_EQ(GGameEngineLog, (std::vector<std::string>{"PlaySound None 0 Click2 1 4096 1 16 0 0 0 None"}));
+
+  Clearing = Page;
+  Was->RawInputControl = C;
+  EXPECT_TRUE(Page->MousePressed(0));
+  // Without a controller there is nothing to press.
+  EXPECT_FALSE(Page->MousePressed(0));
+  EXPECT_FALSE(Tab->MousePressed(0));
+  C->MenuState = MS_Pressed;
+  EXPECT_FALSE(C->MouseReleased());
+}
+
+// The pointer is a script value: one beyond the integers (or NaN) hits
+// nothing, instead of being converted undefined.
+TEST_F(GUIInputTest, APointerBeyondTheIntegersHitsNothing) {
+  UTestInputComponent* C = Box("C", 0, 0, 10, 10);
+  UTestInputMulti* Owner =
+      (UTestInputMulti*)MakeComponent(UTestInputMulti::StaticClass(), nullptr, 0.f, 0.f, 0.f, 0.f, "Owner");
+  Owner->ComponentFlags |= Input;
+  Box("Child", 0, 0, 10, 10, Owner);
+  for (const FLOAT V : {std::nanf(""), 1e30f, -1e30f}) {
+    SCOPED_TRACE(V);
+    Pointer(V, V);
+    EXPECT_EQ(C->UnderCursor(V, V), nullptr);
+    EXPECT_EQ(Owner->UnderCursor(V, V), nullptr);
+    EXPECT_FALSE(C->MousePressed(0));
+    C->MenuState = MS_Pressed;
+    EXPECT_FALSE(C->MouseReleased());
+    EXPECT_FALSE(Owner->MousePressed(0));
+  }
+}
+
+// Script builds the component graph and may close a loop in it: a component
+// among its own controls (twice), focused on itself, or two components each
+// other's child. Every walk enters a component once on its path, instead of
+// recursing until the stack runs out.
+TEST_F(GUIInputTest, AComponentAmongItsOwnControlsIsWalkedOnce) {
+  UTestInputMulti* Loop =
+      (UTestInputMulti*)MakeComponent(UTestInputMulti::StaticClass(), nullptr, 0.f, 0.f, 0.1f, 0.1f, "Loop");
+  Loop->ComponentFlags |= Input;
+  Loop->Controls.AddItem(Loop);
+  Loop->Controls.AddItem(Loop);
+  Loop->FocusedControl = Loop;
+  Loop->MenuState = MS_Focused;
+  UTestInputMulti* A =
+      (UTestInputMulti*)MakeComponent(UTestInputMulti::StaticClass(), nullptr, 0.f, 0.f, 0.1f, 0.1f, "A");
+  UTestInputMulti* B = (UTestInputMulti*)MakeComponent(UTestInputMulti::StaticClass(), A, 0.f, 0.f, 0.1f, 0.1f, "B");
+  A->ComponentFlags |= Input;
+  B->ComponentFlags |= Input;
+  B->Controls.AddItem(A);
+  B->FocusedControl = A;
+  A->FocusedControl = B;
+  UCanvas* Canvas = RecordingCanvas();
+  Pointer(5.f, 5.f);
+  for (UGUIMultiComponent* M : {(UGUIMultiComponent*)Loop, (UGUIMultiComponent*)A}) {
+    SCOPED_TRACE(M->GetName());
+    M->PreDraw(Canvas);
+    M->Draw(Canvas);
+    EXPECT_NE(M->UnderCursor(5.f, 5.f), nullptr);
+    EXPECT_TRUE(M->PerformHitTest(5, 5));
+    M->MousePressed(0);
+    M->MouseReleased();
+    BYTE Key = 65, Action = 1;
+    M->NativeKeyEvent(Key, Action, 0.f);
+    M->NativeKeyType(Key, 'a');
+    M->XControllerEvent(0, (eXControllerCodes)12);
+    M->SpecialHit();
+    M->NativeInvalidate(M);
+  }
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 
 #include "Core/Foundation/CoreGlobals.h"
 #include "Core/Object/Property.h"
 #include "Engine/Client/Client.h"
+#include "GUI/GUINames.h"
 #include "Tests/GUI/GUITestFixture.h"
 
 namespace {
@@ -214,6 +217,9 @@ TEST_F(GUITimerTest, AOneShotOrKilledTimerLeavesThePageInTheSameUpdate) {
   EXPECT_EQ(Ticker->TimerIndex, -1);
 }
 
+// A component without a page at the root of its owner chain registers no
+// timer; nor does one whose chain script made loop (two components each
+// other's owner, one its own), instead of climbing it for ever.
 TEST_F(GUITimerTest, AComponentWithoutAPageRootRegistersNoTimer) {
   UTestRecordingComponent* Loose = (UTestRecordingComponent*)MakeComponent(UTestRecordingComponent::StaticClass(),
                                                                            nullptr, 0.f, 0.f, 0.f, 0.f);
@@ -222,6 +228,13 @@ TEST_F(GUITimerTest, AComponentWithoutAPageRootRegistersNoTimer) {
   Loose->OwnerComponent = Panel;
   Loose->SetTimer(0.5f, 1);
   EXPECT_EQ(Loose->TimerIndex, -1);
+  EXPECT_EQ(Page->TimerComponents.Num(), 0);
+  Panel->OwnerComponent = Loose;
+  Loose->SetTimer(0.5f, 1);
+  EXPECT_EQ(Loose->TimerIndex, -1);
+  Panel->OwnerComponent = Panel;
+  Panel->SetTimer(0.5f, 1);
+  EXPECT_EQ(Panel->TimerIndex, -1);
   EXPECT_EQ(Page->TimerComponents.Num(), 0);
 }
 
@@ -234,6 +247,139 @@ TEST_F(GUILayoutTest, TheBackgroundAlphaIsZeroOnlyOnMap39) {
     INT Result = -1;
     Page->ProcessEvent(Function, &Result);
     EXPECT_EQ(Result, Map == 39 ? 0 : 128) << Map;
+  }
+}
+
+// Layout parents come from script and may close a loop (a component its own
+// parent, two each other's): the walk up the chain stops where a component
+// comes round again, which then stands on the screen as a component without
+// a parent does. Before, the walk recursed without end.
+TEST_F(GUILayoutTest, ALayoutParentLoopEndsWhereItComesRound) {
+  UGUIComponent* Self = MakeComponent(UGUIComponent::StaticClass(), nullptr, 0.5f, 0.25f, 0.5f, 0.25f);
+  Self->ComponentFlags |= UGUIComponent::bRelativePos | UGUIComponent::bRelativeSize;
+  Self->LayoutParent = Self;
+  // The chain comes round at once: the component's own values on the screen.
+  EXPECT_FLOAT_EQ(Self->ActualWidth(), 0.5f * (0.5f * 640.f));
+  EXPECT_FLOAT_EQ(Self->ActualLeft(), 0.5f * 320.f + 0.5f * 640.f);
+  UGUIComponent* A = MakeComponent(UGUIComponent::StaticClass(), nullptr, 0.5f, 0.5f, 0.5f, 0.5f);
+  UGUIComponent* B = MakeComponent(UGUIComponent::StaticClass(), nullptr, 0.5f, 0.5f, 0.5f, 0.5f);
+  A->ComponentFlags |= UGUIComponent::bRelativePos | UGUIComponent::bRelativeSize;
+  B->ComponentFlags |= UGUIComponent::bRelativePos | UGUIComponent::bRelativeSize;
+  A->LayoutParent = B;
+  B->OwnerComponent = A;
+  for (UGUIComponent* C : {A, B}) {
+    EXPECT_GT(C->ActualWidth(), 0.f);
+    EXPECT_GT(C->ActualHeight(), 0.f);
+    EXPECT_GT(C->ActualLeft(), 0.f);
+    EXPECT_GT(C->ActualTop(), 0.f);
+    C->UpdateBounds();
+  }
+}
+
+// Layout values, the width factor and border offsets are script values: the
+// bounds saturate at the ends of the integers instead of converting or
+// summing past them.
+TEST_F(GUILayoutTest, BoundsBeyondTheIntegersSaturate) {
+  UGUIStyles* Style = (UGUIStyles*)Make(UGUIStyles::StaticClass());
+  Style->BorderOffsets[0] = Style->BorderOffsets[1] = 0x7FFFFFFF;
+  Style->BorderOffsets[2] = Style->BorderOffsets[3] = -0x7FFFFFFF - 1;
+  struct FCase {
+    const char* What;
+    FLOAT WidthFactor, Left, Width;
+  };
+  const FCase Cases[] = {
+      {"a width of 1e30", 1.f, 0.f, 1e30f},
+      {"a left of -1e30", 1.f, -1e30f, 10.f},
+      {"a width factor of NaN", std::nanf(""), 0.5f, 0.5f},
+      {"a width factor of 1e30", 1e30f, 0.5f, 0.5f},
+  };
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    Controller->WidthFactor = C.WidthFactor;
+    UGUIComponent* Box = MakeComponent(UGUIComponent::StaticClass(), nullptr, C.Left, 0.f, C.Width, 1e30f);
+    Box->Style = Style;
+    Box->UpdateBounds();
+    EXPECT_LE(Box->Bounds[0], Box->Bounds[2]);
+    EXPECT_EQ(Box->Bounds[3], 0x7FFFFFFF);
+    EXPECT_EQ(Box->ClientBounds[2], (INT)std::min<long long>((long long)Box->Bounds[2] + 2147483648LL, 0x7FFFFFFF))
+        << "the right edge less a border of -2^31";
+    EXPECT_EQ(Box->ClientBounds[0], (INT)std::min<long long>((long long)Box->Bounds[0] + 0x7FFFFFFF, 0x7FFFFFFF));
+  }
+  Controller->WidthFactor = 1.f;
+}
+
+// A page lists its components' timers; script may name more components than
+// an array holds (or reset TimerIndex and set the timer again and again):
+// one past the limit runs no timer, with a warning, instead of stopping the
+// program.
+TEST_F(GUILayoutTest, APagesTimerListStopsAtTheArraysLimit) {
+  UTestRecordingPage* Page = MakePage("Page", 0);
+  UGUIComponent* Ticker = MakeComponent(UGUIComponent::StaticClass(), Page, 0.f, 0.f, 0.f, 0.f);
+  Page->TimerComponents.Empty(TArray<UGUIComponent*>::Limit);  // room for all: the test does not wait on growth
+  for (INT i = 0; i < TArray<UGUIComponent*>::Limit; i++) {
+    Ticker->TimerIndex = -1;
+    Ticker->SetTimer(1.f, 1);
+  }
+  ASSERT_EQ(Page->TimerComponents.Num(), TArray<UGUIComponent*>::Limit);
+  Warn.Lines.clear();
+  Ticker->TimerIndex = -1;
+  Ticker->SetTimer(1.f, 1);
+  EXPECT_EQ(Page->TimerComponents.Num(), TArray<UGUIComponent*>::Limit);
+  EXPECT_EQ(Ticker->TimerIndex, -1);
+  EXPECT_EQ(Warn.Lines.size(), 1u) << Warn.All();
+}
+
+// Properties may name more components than Controls holds: the controls past
+// the limit are left out with one warning instead of stopping the program.
+TEST_F(GUILayoutTest, AControlPastTheArraysLimitIsLeftOut) {
+  UGUIMultiComponent* Panel =
+      (UGUIMultiComponent*)MakeComponent(UGUIMultiComponent::StaticClass(), nullptr, 0.f, 0.f, 1.f, 1.f);
+  UGUIComponent* A = MakeComponent(UGUIComponent::StaticClass(), nullptr, 0.f, 0.f, 0.f, 0.f);
+  Panel->Controls.Add(TArray<UGUIComponent*>::Limit);
+  for (INT i = 0; i < Panel->Controls.Num(); i++)
+    Panel->Controls(i) = A;
+  Warn.Lines.clear();
+  Panel->InitializeControl(A);
+  Panel->InitializeControl(A);
+  EXPECT_EQ(Panel->Controls.Num(), TArray<UGUIComponent*>::Limit);
+  EXPECT_EQ(Warn.Lines.size(), 1u) << Warn.All();
+}
+
+// A timer's event may change the page's list: remove entries, add them, or
+// empty it (freeing its store). The walk goes on from where the component
+// stands, and ends when it is gone, instead of removing past the list.
+TEST_F(GUITimerTest, ATimerEventThatChangesTheListEndsTheWalkSoundly) {
+  UTestRecordingComponent* Other = (UTestRecordingComponent*)MakeComponent(UTestRecordingComponent::StaticClass(),
+                                                                           Page, 0.f, 0.f, 0.f, 0.f);
+  struct FCase {
+    const char* What;
+    std::function<void()> Change;
+    INT Left;
+  };
+  const FCase Cases[] = {
+      {"emptied", [&] { Page->TimerComponents.Empty(); }, 0},
+      {"the entry before removed", [&] { Page->TimerComponents.Remove(0); }, 1},
+      {"an entry added before", [&] { Page->TimerComponents.Insert(0); Page->TimerComponents(0) = Other; }, 3},
+  };
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    Page->TimerComponents.Empty();
+    Other->TimerIndex = Ticker->TimerIndex = -1;
+    Other->SetTimer(5.f, 1);
+    Ticker->SetTimer(0.5f, 0);  // fires and stops in this update
+    Other->SetTimer(5.f, 1);
+    Page->TimerComponents.AddItem(Other);
+    GGUIHook = [&](UObject* Object, FName Event, void*) {
+      if (Object == Ticker && Event == GUI_Timer)
+        C.Change();
+    };
+    Page->UpdateTimers(0.6f);
+    GGUIHook = nullptr;
+    EXPECT_EQ(Fired(), 1);
+    EXPECT_EQ(Page->TimerComponents.FindItemIndex(Ticker), INDEX_NONE) << "the one-shot timer is gone";
+    EXPECT_EQ(Ticker->TimerIndex, -1);
+    EXPECT_EQ(Page->TimerComponents.Num(), C.Left);
+    GGUIEvents.clear();
   }
 }
 

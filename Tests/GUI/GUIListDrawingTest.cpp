@@ -16,7 +16,7 @@
 
 // Lists that record each DrawItem ("DrawItem <item> <x> <y> <w> <h> <state>")
 // and each item delegate raised on them ("OnDrawItem <item> <x> <y> <w> <h>
-// <selected>") into GGUIEvents.
+// <selected>") into GGUIEvents; other events go to GGUIHook.
 #define RECORDING_LIST(Name, Base)                                                                      \
   class Name : public Base {                                                                            \
     DECLARE_CLASS(Name, Base, 0, "GUITest")                                                            \
@@ -31,6 +31,8 @@
       if (Function && (Function->GetFName() == GUI_OnDrawItem || Function->GetFName() == GUI_OnPostDrawItem)) \
         GGUIEvents.push_back(DrawnItem(*Function->GetFName(), P->Item, P->X, P->Y, P->W, P->H,          \
                                        P->bSelected ? 1 : 0));                                          \
+      else if (Function && GGUIHook)                                                                    \
+        GGUIHook(this, Function->GetFName(), Parms);                                                    \
     }                                                                                                   \
   };                                                                                                    \
   IMPLEMENT_CLASS(Name)
@@ -272,6 +274,33 @@ TEST_F(GUIListDrawingTest, HorizontalRowHighlightsTheItemUnderThePointer) {
   EXPECT_EQ(Row->CurrentItem, 2);
 }
 
+// The hover's hit test raises OnHitTest, script that may clear the list's
+// controller: the pointer is read from the controller the draw began with.
+TEST_F(GUIListDrawingTest, AHitTestThatClearsTheControllerLeavesTheDrawWhole) {
+  UGUIListBase* Clearing = nullptr;
+  GGUIHook = [&](UObject*, FName Event, void*) {
+    if (Event == GUI_OnHitTest && Clearing)
+      Clearing->Controller = nullptr;
+  };
+  UTestVertList* List = MakeList<UTestVertList>(10);
+  UTestHorzList* Row = MakeList<UTestHorzList>(3);
+  UTestCircularList* Ring = MakeList<UTestCircularList>(3);
+  List->SlotHeight = 20;
+  List->VisibleCount = 10;
+  Row->SlotWidth = Ring->SlotWidth = 50;
+  for (UGUIListBase* Each : {(UGUIListBase*)List, (UGUIListBase*)Row, (UGUIListBase*)Ring}) {
+    SCOPED_TRACE(Each->GetClass()->GetName());
+    Each->ListFlags |= UGUIListBase::bTrackHover;
+    Each->OnHitTest = FScriptDelegate{Each, GUI_OnHitTest};
+    Clearing = Each;
+    PointAt(160.f, 125.f);
+    const Lines Seen = Draw(Each);
+    EXPECT_EQ(Each->Controller, nullptr);
+    EXPECT_FALSE(Seen.empty());
+  }
+  EXPECT_EQ(List->CurrentItem, 1) << "the item under the pointer";
+}
+
 TEST_F(GUIListDrawingTest, CircularRowWrapsCentresAndSpreads) {
   struct Case {
     INT Fixed;
@@ -325,6 +354,45 @@ TEST_F(GUIListDrawingTest, CircularRowWrapsCentresAndSpreads) {
   EXPECT_EQ(Draw(Ring).size(), 1u);
   Ring->NumItems = 0;
   EXPECT_EQ(Draw(Ring), Lines{});
+}
+
+// The first item, the counts and the slot sizes are script values: the items
+// are counted without wrapping round, a row's wrap-round never traps on the
+// modulo, and no row visits more slots than the canvas has pixels along it
+// (a count of two thousand million drew for minutes).
+TEST_F(GUIListDrawingTest, CountsAtTheEndsOfTheIntegersDrawSoundly) {
+  auto Drawn = [&](UGUIComponent* List) {
+    Draw(List);
+    INT N = 0;
+    for (const std::string& Line : GGUIEvents)
+      N += Line.rfind("DrawItem ", 0) == 0;
+    return N;
+  };
+  UTestVertList* Column = MakeList<UTestVertList>(0x7FFFFFFF);
+  Column->SlotHeight = 20;
+  Column->FirstVisible = 0x7FFFFFFD;
+  Column->VisibleCount = 10;
+  EXPECT_EQ(Drawn(Column), 2) << "the two last items";
+  Column->FirstVisible = 0;
+  Column->VisibleCount = 2000000000;
+  EXPECT_EQ(Drawn(Column), 480) << "no more slots than the canvas is high";
+
+  UTestHorzList* Row = MakeList<UTestHorzList>(0x7FFFFFFF);
+  Row->SlotWidth = 1;
+  Row->FirstVisible = 0x7FFFFFFE;
+  EXPECT_EQ(Drawn(Row), 1);
+
+  UTestCircularList* Ring = MakeList<UTestCircularList>(-1);
+  Ring->FirstVisible = -0x7FFFFFFF - 1;
+  Ring->FixedCount = 3;
+  Ring->SlotWidth = 50;
+  EXPECT_EQ(Drawn(Ring), 3) << "a count of -1 wraps to item 0";
+  Ring->NumItems = 3;
+  Ring->FirstVisible = 0x7FFFFFFF;
+  Ring->FixedCount = 2000000000;
+  Ring->SlotWidth = 1000000;
+  Ring->CircularFlags = UGUICircularList::bCentreItems | UGUICircularList::bSpreadItems;
+  EXPECT_EQ(Drawn(Ring), 640) << "no more slots than the canvas is wide";
 }
 
 }  // namespace

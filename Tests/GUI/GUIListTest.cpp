@@ -26,6 +26,8 @@ public:
     if (!Function || Function->GetFName() != GUI_CompareItem)
       return;
     Calls++;
+    if (GGUIHook)
+      GGUIHook(this, Function->GetFName(), Parms);
     if (Inner)
       Inner->SortList();
     ((UGUIList_eventCompareItem_Parms*)Parms)->ReturnValue = Answer;
@@ -48,6 +50,19 @@ public:
     }
     List->NumItems = List->Entries.Num();
     return List;
+  }
+  // A style at scale 1 whose normal state draws the page font "Face" through
+  // the font double "MenuFont".
+  UGUIStyles* NormalStyle() {
+    UGUIStyles* Style = (UGUIStyles*)Make(UGUIStyles::StaticClass(), "Style");
+    Style->Controller = Controller;
+    Style->TextScaleX = Style->TextScaleY = 1.f;
+    Controller->ResScale = Controller->ResScaleX = Controller->ResScaleY = 1.f;
+    UGUIFont* Font = (UGUIFont*)Make(UTestNativeFont::StaticClass(), "MenuFont");
+    Font->FontArrayNames.AddItem(PageFont("Face")->GetPathName());
+    Font->FontScaleX = Font->FontScaleY = 1.f;
+    Style->Fonts[MS_Normal] = Font;
+    return Style;
   }
   static std::vector<std::string> Texts(UGUIList* List) {
     std::vector<std::string> Out;
@@ -122,15 +137,7 @@ TEST_F(GUIListTest, ASortInsideCompareItemLeavesTheOuterOrderAlone) {
 
 TEST_F(GUIListTest, DrawItemDrawsTheEntryTextAndNothingOutsideEntries) {
   UTestRecordingCanvas* Recorder = RecordingCanvas();
-  UGUIStyles* Style = (UGUIStyles*)Make(UGUIStyles::StaticClass(), "Style");
-  Style->Controller = Controller;
-  Style->TextScaleX = Style->TextScaleY = 1.f;
-  Controller->ResScale = Controller->ResScaleX = Controller->ResScaleY = 1.f;
-  UFont* Face = PageFont("Face");
-  UGUIFont* Font = (UGUIFont*)Make(UTestNativeFont::StaticClass(), "MenuFont");
-  Font->FontArrayNames.AddItem(Face->GetPathName());
-  Font->FontScaleX = Font->FontScaleY = 1.f;
-  Style->Fonts[MS_Normal] = Font;
+  UGUIStyles* Style = NormalStyle();
   Style->FontColors[MS_Normal] = FColor(1, 2, 3, 4);
   Style->RenderStyles[MS_Normal] = 1;
   UGUIList* List = MakeList({"one", "two"});
@@ -141,6 +148,43 @@ TEST_F(GUIListTest, DrawItemDrawsTheEntryTextAndNothingOutsideEntries) {
     List->DrawItem(Recorder, Item, 10.f, 20.f, 100.f, 16.f);
   ASSERT_EQ(Calls.size(), 1u);
   EXPECT_EQ(Calls[0].rfind("DrawTextJustified two Face 1 10 20 110 36", 0), 0u) << Calls[0];
+}
+
+// CompareItem is script, which may change the entries being sorted (add
+// some, and their store moves): the sort orders a copy, which then becomes
+// the list, instead of exchanging records in a store that was freed.
+TEST_F(GUIListTest, ACompareItemThatGrowsTheListLeavesTheSortedCopy) {
+  UTestCompareList* List =
+      (UTestCompareList*)MakeList({"d", "b", "a", "c", "e", "h", "g", "f", "j", "i", "k"}, UTestCompareList::StaticClass());
+  List->CompareItem = FScriptDelegate{List, GUI_CompareItem};
+  GGUIHook = [&](UObject*, FName Event, void*) {
+    if (Event == GUI_CompareItem)
+      List->Entries.AddZeroed(64);
+  };
+  List->SortList();
+  EXPECT_GT(List->Calls, 0);
+  Lines Sorted = Texts(List);
+  std::sort(Sorted.begin(), Sorted.end());
+  EXPECT_EQ(Sorted, (Lines{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"})) << "the sorted copy";
+}
+
+// Drawing an item raises script (the font's GetFont, the style's delegates),
+// which may change the list's entries and move their store: the text drawn
+// is kept by the style, instead of read from the entry that moved.
+TEST_F(GUIListTest, AnItemWhoseDrawingGrowsTheListIsDrawnWhole) {
+  UTestRecordingCanvas* Recorder = RecordingCanvas();
+  UGUIStyles* Style = NormalStyle();
+  Style->RenderStyles[MS_Normal] = 1;
+  UGUIList* List = MakeList({"one", "two"});
+  List->Style = Style;
+  GGUIHook = [&](UObject*, FName Event, void*) {
+    if (Event == GUI_GetFont && List->Entries.Num() < 1000)
+      List->Entries.AddZeroed(100);
+  };
+  Calls.clear();
+  List->DrawItem(Recorder, 1, 10.f, 20.f, 100.f, 12.f);
+  ASSERT_EQ(CallsStartingWith("DrawTextJustified ").size(), 1u);
+  EXPECT_EQ(CallsStartingWith("DrawTextJustified ")[0].rfind("DrawTextJustified two ", 0), 0u);
 }
 
 }  // namespace

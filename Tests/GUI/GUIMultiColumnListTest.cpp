@@ -34,6 +34,8 @@ public:
     if (!Function)
       return;
     const FName Name = Function->GetFName();
+    if (GGUIHook)
+      GGUIHook(this, Name, Parms);
     if (Name == GUI_GetSortString) {
       struct FParms {
         INT Item;
@@ -60,6 +62,8 @@ IMPLEMENT_CLASS(UTestColumnList)
     void ProcessEvent(UFunction* Function, void* Parms, void* Result = nullptr) override {                  \
       if (!Function || Function->GetFName() != GUI_SetVisibility)                                            \
         return;                                                                                              \
+      if (GGUIHook)                                                                                          \
+        GGUIHook(this, GUI_SetVisibility, Parms);                                                            \
       const UBOOL bShow = ((UGUIComponent_eventSetVisibility_Parms*)Parms)->bIsVisible != 0;                 \
       GGUIEvents.push_back(std::string(GetName()) + " SetVisibility " + (bShow ? "1" : "0"));                \
       ComponentFlags = bShow ? (ComponentFlags | bVisible) : (ComponentFlags & ~bVisible);                   \
@@ -336,6 +340,42 @@ TEST_F(GUIColumnBoxTest, ABoxNoTallerThanItsHeaderHidesIt) {
   Box->PreDraw(Canvas);
   EXPECT_NE(std::find(GGUIEvents.begin(), GGUIEvents.end(), "Header SetVisibility 0"), GGUIEvents.end());
   EXPECT_FALSE(Box->HeaderBar->ComponentFlags & UGUIComponent::bVisible);
+}
+
+// Script adds items one call at a time: a list whose slots fill an array
+// takes no more (one warning) instead of stopping the program, and the item
+// count holds to the integers.
+TEST_F(GUIMultiColumnListTest, AddedItemStopsAtTheArraysLimit) {
+  GSortStrings.push_back("a");
+  List->NumItems = 0x7FFFFFFF;
+  List->AddedItem();
+  EXPECT_EQ(List->NumItems, 0x7FFFFFFF);
+  EXPECT_EQ(List->SortSlots.Num(), 1);
+  List->SortSlots.AddZeroed(TArray<FMultiColumnSortData>::Limit - 1);
+  List->SlotOfItem.AddZeroed(TArray<INT>::Limit - 1);
+  List->NumItems = TArray<INT>::Limit;
+  Warn.Lines.clear();
+  List->AddedItem();
+  EXPECT_EQ(List->SortSlots.Num(), TArray<FMultiColumnSortData>::Limit);
+  EXPECT_EQ(List->NumItems, TArray<INT>::Limit);
+  EXPECT_EQ(Warn.Lines.size(), 1u) << Warn.All();
+}
+
+// The box's parts are taken once: a SetVisibility whose script clears the
+// box's references leaves the box laid out with the parts it began with,
+// instead of calling through the cleared ones.
+TEST_F(GUIColumnBoxTest, ASetVisibilityThatClearsTheBoxsPartsIsSound) {
+  GGUIHook = [&](UObject*, FName Event, void*) {
+    if (Event == GUI_SetVisibility) {
+      Box->BoxList = nullptr;
+      Box->BoxScrollBar = nullptr;
+      Box->HeaderBar = nullptr;
+      Box->ColumnList = nullptr;
+    }
+  };
+  Box->PreDraw(Canvas);
+  EXPECT_EQ(ColumnRect(List), "100 100 280 100") << "laid out by the box before the parts went";
+  EXPECT_EQ(Box->BoxList, nullptr);
 }
 
 }  // namespace

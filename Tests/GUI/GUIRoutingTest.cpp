@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Core/Object/Class.h"
@@ -265,6 +266,67 @@ TEST_F(GUIRoutingTest, ADeviceOutsideTheFourKeepsNoDeviceState) {
   Engine->UnusedSettingWord = 3;
   Send(215, IST_Press);
   EXPECT_EQ(Controller->ButtonStates[27], IST_Press);
+}
+
+// A page's handling runs script, which may close pages and empty the stack
+// (freeing its store): the walk down the stack reads it as it stands, instead
+// of the places it counted before. Typed characters and pointer releases go
+// on down the stack after a page that did not take them.
+TEST_F(GUIRoutingTest, APageThatEmptiesTheStackEndsTheWalkDownIt) {
+  UTestInputPage* Lower[3];
+  for (INT i = 0; i < 3; i++) {
+    Lower[i] = (UTestInputPage*)MakeComponent(UTestInputPage::StaticClass(), nullptr, 0, 0, 1, 1,
+                                              *FString::Printf("Lower%d", i));
+    Controller->MenuStack.Insert(0);
+    Controller->MenuStack(0) = Lower[i];
+  }
+  // The page just below the active one has a focused child whose OnKeyType
+  // (and, pressed, whose release) empties the stack.
+  UTestInputPage* Next = Lower[0];
+  UTestInputComponent* Child =
+      (UTestInputComponent*)MakeComponent(UTestInputComponent::StaticClass(), Next, 0, 0, 0, 0, "Child");
+  Next->FocusedControl = Child;
+  Child->OnKeyType = FScriptDelegate{Child, GUI_OnKeyType};
+  GGUIHook = [&](UObject*, FName Event, void*) {
+    if (Event == GUI_OnKeyType || Event == GUI_MenuStateChange)
+      Controller->MenuStack.Empty();
+  };
+  BYTE Key = 65;
+  EXPECT_TRUE(Controller->NativeKeyType(Key, 'a'));
+  EXPECT_EQ(Controller->MenuStack.Num(), 0);
+
+  for (INT i = 2; i >= 0; i--)
+    Controller->MenuStack.AddItem(Lower[i]);
+  Controller->MenuStack.AddItem(Page);
+  Child->MenuState = MS_Pressed;
+  Controller->MouseX = Controller->MouseY = 5000.f;  // no page is hit
+  EXPECT_FALSE(Controller->MouseReleased());
+  EXPECT_EQ(Controller->MenuStack.Num(), 0);
+}
+
+// The pointer and its speed are script values: a captured drag told a move
+// beyond the integers gets a saturated one, instead of a conversion that is
+// undefined.
+TEST_F(GUIRoutingTest, ACapturedDragBeyondTheIntegersMovesBySaturatedSteps) {
+  UTestInputComponent* Dragged = Box("Dragged", 0, 0, 10, 10);
+  Dragged->ComponentFlags |= UGUIComponent::bMouseCapture;
+  Dragged->MenuState = MS_Pressed;
+  Dragged->OnCapturedMouseMove = FScriptDelegate{Dragged, GUI_OnCapturedMouseMove};
+  Controller->HoverControl = Dragged;
+  Controller->MouseSpeed = 1.f;
+  std::vector<FLOAT> Deltas;
+  GGUIHook = [&](UObject*, FName Event, void* Parms) {
+    if (Event == GUI_OnCapturedMouseMove)
+      Deltas.push_back(*(FLOAT*)Parms);
+  };
+  for (const FLOAT Delta : {1e30f, -1e30f, std::nanf("")}) {
+    Controller->MouseX = 0.f;
+    Send(228, IST_Axis, Delta);
+  }
+  ASSERT_EQ(Deltas.size(), 3u);
+  EXPECT_EQ(Deltas[0], 2147483648.f);
+  EXPECT_EQ(Deltas[1], -2147483648.f);
+  EXPECT_EQ(Deltas[2], -2147483648.f);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // cursor, and the word under the pointer.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "Engine/Canvas/Font.h"
 #include "Engine/Render/Texture.h"
 #include "GUI/GUIStyles.h"
@@ -143,6 +146,39 @@ TEST_F(GUIScrollTextTest, TheWordUnderThePointer) {
     Controller->MouseY = Test.Y;
     EXPECT_EQ(Text->GetWordUnderCursor(), Test.Word) << Test.X << ", " << Test.Y;
   }
+}
+
+// Script may append text without a line limit, or wrap a text of more lines
+// than the list holds: the list keeps its first lines (one warning) instead
+// of stopping the program at the array's limit.
+TEST_F(GUIScrollTextTest, AppendingPastTheArraysLimitKeepsTheFirstLines) {
+  Text->FullText = "x";
+  Text->PreDraw(Recorder);
+  Text->PendingText = FString(std::string(TArray<FGUIListElem>::Limit + 5, '|').c_str());
+  Warn.Lines.clear();
+  Text->PreDraw(Recorder);
+  EXPECT_EQ(Text->Entries.Num(), TArray<FGUIListElem>::Limit);
+  EXPECT_EQ(Text->NumItems, TArray<FGUIListElem>::Limit);
+  EXPECT_FALSE(Warn.Lines.empty());
+}
+
+// The second pulse is a script value: the cursor's alpha from one beyond the
+// integers (or NaN) saturates instead of converting undefined; and a reveal
+// line and first line at the ends of the integers count without wrapping.
+TEST_F(GUIScrollTextTest, APulseOrRevealBeyondTheIntegersDrawsSoundly) {
+  Text->FullText = "Hello";
+  Text->PreDraw(Recorder);
+  Text->RevealChars = 3;
+  for (const FLOAT Pulse : {1e30f, -1e30f, std::nanf("")}) {
+    SCOPED_TRACE(Pulse);
+    Controller->PulseAlphaB = Pulse;
+    const Lines Seen = Draw();
+    ASSERT_EQ(Seen.size(), 2u);
+  }
+  Text->RevealLine = 0x7FFFFFFF;
+  Text->VisibleCount = -0x7FFFFFFF - 1;
+  Text->Draw(Recorder);
+  EXPECT_EQ(Text->FirstVisible, 0x7FFFFFFF);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // alphas, fitting and measuring text, and the font of a screen width.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Engine/Canvas/Font.h"
 #include "Engine/Render/Texture.h"
 #include "Tests/GUI/GUITestFixture.h"
@@ -192,6 +194,19 @@ TEST_F(GUIStylesTest, TheFontOfAScreenWidthIsItsBandsAndAFailedLoadIsRetried) {
   UFont* Made = PageFont("NotYet");
   EXPECT_EQ(Later->GetFont(640), Made);
   EXPECT_EQ(((UGUIFont*)Make(UGUIFont::StaticClass()))->GetFont(640), nullptr) << "no names";
+}
+
+// The override alpha is a script value: a product beyond the integers (or
+// NaN) saturates before it becomes the alpha byte.
+TEST_F(GUIStylesTest, AnOverrideAlphaBeyondTheIntegersSaturates) {
+  Style->StyleFlags |= UGUIStyles::bUseOverrideAlpha;
+  for (const FLOAT Alpha : {1e30f, -1e30f, std::nanf("")}) {
+    SCOPED_TRACE(Alpha);
+    Style->OverrideAlpha = Alpha;
+    Calls.clear();
+    Style->DrawText(Recorder, MS_Normal, 0.f, 0.f, 100.f, 20.f, 0, "text", 0, 0, 0);
+    EXPECT_EQ(CallsStartingWith("DrawTextJustified text ").size(), 1u);
+  }
 }
 
 }  // namespace

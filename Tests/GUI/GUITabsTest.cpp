@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Render/Texture.h"
+#include "GUI/GUINames.h"
 #include "Tests/GUI/GUIWidgetDoubles.h"
 
 namespace {
@@ -84,6 +85,22 @@ TEST_F(GUITabsTest, RowHeightsBordersAndDocking) {
   Tabs->PreDraw(Recorder);
   EXPECT_EQ(Dims(Next), "3 5 100 24");
   EXPECT_EQ(Tabs->LayoutHeight, 21.f + 7.f);
+}
+
+// Measuring a tab raises its font's GetFont, script which may empty the
+// stack (freeing its store) while a row is laid out: the row reads the stack
+// as it stands, instead of the places it counted.
+TEST_F(GUITabsTest, ARowWhoseMeasuringEmptiesTheStackIsLaidOutSoundly) {
+  AddTab("A");
+  AddTab("B");
+  AddTab("C");
+  INT Measured = 0;
+  GGUIHook = [&](UObject*, FName Event, void*) {
+    if (Event == GUI_GetFont && ++Measured == 4)  // the first tab measured again for its row
+      Tabs->TabStack.Empty();
+  };
+  Tabs->PreDraw(Recorder);
+  EXPECT_EQ(Tabs->TabStack.Num(), 0);
 }
 
 TEST_F(GUITabsTest, TheActiveTabDrawsLastPressedOrFocusedThenItsPanel) {

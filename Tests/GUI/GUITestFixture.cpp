@@ -14,22 +14,27 @@ IMPLEMENT_CLASS(UTestRecordingController)
 IMPLEMENT_CLASS(UTestNativeFont)
 
 std::vector<std::string> GGUIEvents;
+std::function<void(UObject* Object, FName Event, void* Parms)> GGUIHook;
 
 namespace {
 
-void Record(UObject* Object, UFunction* Function) {
+void Record(UObject* Object, UFunction* Function, void* Parms) {
   GGUIEvents.push_back(std::string(Object->GetName()) + " " + (Function ? *Function->GetFName() : "?"));
+  if (GGUIHook && Function)
+    GGUIHook(Object, Function->GetFName(), Parms);
 }
 
 }  // namespace
 
 void UTestRecordingComponent::ProcessEvent(UFunction* Function, void* Parms, void* Result) {
-  Record(this, Function);
+  Record(this, Function, Parms);
   if (bKillInTimer && Function && Function->GetFName() == GUI_Timer)
     KillTimer();
 }
 
-void UTestRecordingPage::ProcessEvent(UFunction* Function, void* Parms, void* Result) { Record(this, Function); }
+void UTestRecordingPage::ProcessEvent(UFunction* Function, void* Parms, void* Result) {
+  Record(this, Function, Parms);
+}
 
 void UTestRecordingPage::PreDraw(UCanvas* Canvas) {
   GGUIEvents.push_back(std::string(GetName()) + " PreDraw");
@@ -42,7 +47,7 @@ void UTestRecordingPage::Draw(UCanvas* Canvas) {
 }
 
 void UTestRecordingController::ProcessEvent(UFunction* Function, void* Parms, void* Result) {
-  Record(this, Function);
+  Record(this, Function, Parms);
 }
 
 UBOOL UTestRecordingController::NativeKeyEvent(BYTE& Key, BYTE& Action, FLOAT Delta) {
@@ -55,6 +60,8 @@ UBOOL UTestRecordingController::NativeKeyEvent(BYTE& Key, BYTE& Action, FLOAT De
 void UTestNativeFont::ProcessEvent(UFunction* Function, void* Parms, void* Result) {
   if (!Function)
     return;
+  if (GGUIHook)
+    GGUIHook(this, Function->GetFName(), Parms);
   UGUIFont_eventGetFont_Parms* P = (UGUIFont_eventGetFont_Parms*)Parms;
   if (Function->GetFName() == GUI_GetFont)
     P->ReturnValue = GetFont(P->XRes);
@@ -65,6 +72,7 @@ void UTestNativeFont::ProcessEvent(UFunction* Function, void* Parms, void* Resul
 void FGUITest::SetUp() {
   FCanvasTestBase::SetUp();
   GGUIEvents.clear();
+  GGUIHook = nullptr;
   RegisterGUIClasses();
   static const bool bLookups = [] {
     for (FNativeLookupFunc Find : GGUINativeLookups)
@@ -92,6 +100,7 @@ void FGUITest::SetUp() {
 }
 
 void FGUITest::TearDown() {
+  GGUIHook = nullptr;
   GCurrentMapID = 0;
   FCanvasTestBase::TearDown();
 }

@@ -5,6 +5,7 @@
 // doubles record the events raised on them.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ class UClient;
 
 // Every event raised on one of the recording doubles, as "<object> <event>".
 extern std::vector<std::string> GGUIEvents;
+// Runs, when set, for every event or delegate raised on one of the doubles
+// (after it is recorded), as script would run there: a case sets it to change
+// what script may change. Cleared before and after each case.
+extern std::function<void(UObject* Object, FName Event, void* Parms)> GGUIHook;
 
 class UTestRecordingComponent : public UGUIComponent {
   DECLARE_CLASS(UTestRecordingComponent, UGUIComponent, 0, "GUITest")

@@ -12,6 +12,8 @@ IMPLEMENT_CLASS(UTestMenuFontController)
 IMPLEMENT_CLASS(UTestCaptionSlider)
 
 void UTestOverrideStyle::ProcessEvent(UFunction* Function, void* Parms, void* Result) {
+  if (Function && GGUIHook)
+    GGUIHook(this, Function->GetFName(), Parms);
   // The drawing delegates, unbound, come here too; only the events are kept.
   if (!Function || Function->GetFName() == GUI_OnDraw || Function->GetFName() == GUI_OnDrawText)
     return;
