@@ -649,7 +649,8 @@ int main(int Argc, char** Argv) {
       break;
   }
   if (Argc - First < 3) {
-    fprintf(stderr, "usage: FieldSweep [--plan] [--only=N [--first=K] [--count=M]] <out folder> <inputs> <seed file>...\n");
+    fprintf(stderr,
+            "usage: FieldSweep [--plan] [--only=N [--first=K] [--count=M]] <out folder> <inputs> <seed file>...\n");
     return 2;
   }
   const fs::path OutDir = Argv[First];
