@@ -3,6 +3,7 @@
 // The per-frame update is in ParticleUpdate.cpp.
 #include <cmath>
 
+#include "Core/Foundation/OutputDevice.h"
 #include "Core/Foundation/Random.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/CoreScriptStructs.h"
@@ -349,6 +350,15 @@ INT UParticleEmitter::RenderParticles(FDynamicActor*, FLevelSceneNode*, TList<FD
   return 0;
 }
 
+INT UParticleEmitter::BoundCount(const char* Field, INT Count, INT Least, INT Most, const char* Holder) const {
+  if (Count > Most) {
+    GWarn->Logf(NAME_Warning, "%s: %s %i is more than %s holds; %i are used", *GetFullName(), Field, Count, Holder,
+                Most);
+    return Most;
+  }
+  return ::Max(Count, Least);
+}
+
 UParticleEmitter* UParticleEmitter::OwnerEmitter(INT Index) const {
   if (!Owner || Index < 0 || Index >= Owner->Emitters.Num())
     return nullptr;
@@ -669,7 +679,7 @@ void UParticleEmitter::SpawnParticle(INT Index, FLOAT SpawnTime, INT Flags, INT 
     if (EmitterFlags2 & bUseRandomSubdivision) {
       if (SubdivisionEnd != 0)
         P.Subdivision = (SBYTE)appFastTruncate((FLOAT)SubdivisionStart +
-                                               (FLOAT)(SubdivisionEnd - SubdivisionStart) * appFrand());
+                                               (FLOAT)((SQWORD)SubdivisionEnd - SubdivisionStart) * appFrand());
       else
         P.Subdivision = (SBYTE)appFastTruncate((FLOAT)TextureUSubdivisions *
                                                ((FLOAT)TextureVSubdivisions * appFrand()));
@@ -712,7 +722,8 @@ void UParticleEmitter::PlayParticleSound(INT Number, const FRange& Index, INT Ba
   INT Count = Lo != Hi ? appFastTruncate(Hi - Lo + 1.f) : Sounds.Num();
   if (Count <= 0)
     Count = 1;
-  const INT Which = Clamp(Number % Count + Base, 0, Sounds.Num() - 1);
+  // In 64 bits: the base is a stored float's integer part, any number.
+  const INT Which = (INT)Clamp<SQWORD>((SQWORD)(Number % Count) + Base, 0, Sounds.Num() - 1);
   if (Owner->ActorFlags & AActor::bDestroyed)
     return;
   const FParticleSound& S = Sounds(Which);

@@ -16,7 +16,9 @@
 #include "Engine/Game/Level.h"
 #include "Engine/World/Emitter.h"
 #include "Engine/World/SpriteEmitter.h"
+#include "Engine/Client/Sound.h"
 #include "Engine/World/StaticMesh.h"
+#include "Tests/Support/Engine/GameEngineTestDoubles.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 
 namespace {
@@ -226,6 +228,52 @@ TEST_F(ParticleEmitterTest, ResetMaxParticlesEmptiesEveryTableAndBoundsEverySpaw
   E->ResetMaxParticles(0);
   E->Owner = Actor;
   EXPECT_EQ(E->SpawnParticles(0.f, 10.f, 1.f), 0.f);
+}
+
+// A sound index range is a stored float pair, any size: its integer start
+// plus the spawn's or collision's number is taken in 64 bits and clamped to
+// the sounds, never an int that overflows.
+TEST_F(ParticleEmitterTest, HugeSoundIndexRangesPickTheLastOrFirstSound) {
+  UTestGameEngine* Engine = (UTestGameEngine*)Make(UTestGameEngine::StaticClass());
+  UTestRecordingAudio* Audio = (UTestRecordingAudio*)Make(UTestRecordingAudio::StaticClass());
+  Engine->AudioDevice = Audio;
+  UEngine* const OwnEngine = Level->Engine;
+  Level->Engine = Engine;
+  const struct {
+    FLOAT Index;
+    const char* Sound;
+  } Cases[] = {{1e30f, "Last"}, {3e38f, "Last"}, {-1e30f, "First"}, {1.f, "Last"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Index);
+    for (BYTE Mode : {1, 2}) {  // spawn sounds in sequence, collision sounds by hit count
+      UParticleEmitter* E = MakeEmitter(4);
+      E->Sounds.AddZeroed(2);
+      E->Sounds(0).Sound = (USound*)Make(USound::StaticClass(), "First");
+      E->Sounds(1).Sound = (USound*)Make(USound::StaticClass(), "Last");
+      for (INT i = 0; i < 2; i++) E->Sounds(i).ProbabilityRange = FRange(1.f, 1.f);
+      E->SpawningSoundProbability = E->CollisionSoundProbability = FRange(1.f, 1.f);
+      GGameEngineLog.clear();
+      if (Mode == 1) {
+        E->SpawningSound = 1;
+        E->SpawningSoundIndex = FRange(C.Index, C.Index);
+        for (INT i = 0; i < 3; i++) E->SpawnParticle(i, 0.f, 0, 0, FVector(0.f, 0.f, 0.f));
+      } else {
+        E->CollisionSound = 2;
+        E->CollisionSoundIndex = FRange(C.Index, C.Index);
+        E->EmitterFlags |= UParticleEmitter::bUseCollisionPlanes;
+        E->CollisionPlanes.AddItem(FPlane(1.f, 0.f, 0.f, 150.f));
+        E->StartVelocityRange = FRangeVector(FRange(1000.f, 1000.f), FRange(0.f, 0.f), FRange(0.f, 0.f));
+        E->SpawnParticle(0, 0.f, 0, 0, FVector(0.f, 0.f, 0.f));
+        E->Particles(0).HitCount = 5;
+        E->ActiveParticles = 1;
+        E->UpdateParticles(0.1f);
+      }
+      ASSERT_EQ(GGameEngineLog.size(), Mode == 1 ? 3u : 1u);
+      for (const std::string& Line : GGameEngineLog)
+        EXPECT_EQ(Line.rfind(std::string("PlaySound Effect 0 ") + C.Sound + " ", 0), 0u) << Line;
+    }
+  }
+  Level->Engine = OwnEngine;
 }
 
 TEST_F(ParticleEmitterTest, OneSeedGivesOneStartSizeAndSpin) {
