@@ -324,7 +324,9 @@ public:
   DECLARE_FUNCTION(execSuspendSpawning);
   DECLARE_FUNCTION(execUnSuspendSpawning);
 
-  // The bodies of the natives.
+  // The bodies of the natives. QueueSpawns is SpawnParticle's: Amount more
+  // particles for the next update, unless spawning is suspended.
+  void QueueSpawns(INT Amount);
   void Trigger();
   void ResetMaxParticles(INT Max);
 

@@ -1,6 +1,7 @@
 // The particle emitter: its registration, its life (initialise, reset, clean
 // up), its natives, the rate spawning and the placement of one new particle.
 // The per-frame update is in ParticleUpdate.cpp.
+#include <climits>
 #include <cmath>
 
 #include "Core/Foundation/OutputDevice.h"
@@ -417,11 +418,17 @@ BEGIN_SCRIPT_NATIVE_FUNCTION(UParticleEmitter, SpawnParticle, -1, 0)
   SCRIPT_PARM(Amount, 0)
 END_SCRIPT_NATIVE_FUNCTION(UParticleEmitter, SpawnParticle, -1)
 
+void UParticleEmitter::QueueSpawns(INT Amount) {
+  // Script may ask any number any number of times: the sum saturates (the
+  // update spawns at most the pool of it).
+  if (!(EmitterFlags & bSpawningSuspended))
+    PendingSpawnCount = (INT)Clamp<SQWORD>((SQWORD)PendingSpawnCount + Amount, INT_MIN, INT_MAX);
+}
+
 void UParticleEmitter::execSpawnParticle(FFrame& Stack, RESULT_DECL) {
   P_GET_INT(Amount);
   P_FINISH;
-  if (!(EmitterFlags & bSpawningSuspended))
-    PendingSpawnCount += Amount;
+  QueueSpawns(Amount);
 }
 IMPLEMENT_FUNCTION(UParticleEmitter, -1, execSpawnParticle)
 

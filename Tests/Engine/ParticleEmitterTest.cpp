@@ -4,6 +4,7 @@
 // random generators are seeded, so every case is reproducible.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <limits>
 #include <string>
 
@@ -483,6 +484,18 @@ TEST_F(ParticleEmitterTest, NativesQueueSuspendAndTrigger) {
   E->PendingSpawnCount = 3;
   E->UpdateParticles(0.f);
   EXPECT_EQ(E->ActiveParticles, 3);
+  EXPECT_EQ(E->PendingSpawnCount, 0);
+  // Requests past the int range saturate; the update spawns the pool of them.
+  for (INT Amount : {INT_MAX, INT_MAX, 5}) E->QueueSpawns(Amount);
+  EXPECT_EQ(E->PendingSpawnCount, INT_MAX);
+  for (INT Amount : {INT_MIN, INT_MIN}) E->QueueSpawns(Amount);
+  EXPECT_EQ(E->PendingSpawnCount, INT_MIN);
+  E->QueueSpawns(INT_MAX);
+  E->QueueSpawns(20);
+  E->UpdateParticles(0.f);
+  EXPECT_EQ(E->ActiveParticles, 8);
+  E->EmitterFlags |= UParticleEmitter::bSpawningSuspended;
+  E->QueueSpawns(4);
   EXPECT_EQ(E->PendingSpawnCount, 0);
 }
 
