@@ -82,6 +82,23 @@ public:
   static const FParticleBeamData& Point(UBeamEmitter* E, INT Slot, INT J) {
     return E->BeamData(Slot * E->HighFrequencyPoints + J);
   }
+
+  // A beam emitter of the actor ending at a tagged actor of the level whose
+  // Trigger event it raises at every spawn (ATestBeamTarget::OnTrigger runs).
+  UBeamEmitter* TriggeringBeams(INT Low, INT High, INT Max) {
+    ATestBeamTarget* Target =
+        (ATestBeamTarget*)Place(ATestBeamTarget::StaticClass(), "Target", FVector(0.f, 300.f, 0.f));
+    Target->Tag = FName("BeamTarget");
+    Level->Actors.AddItem(Target);
+    UBeamEmitter* E = MakeBeams(Low, High, Max);
+    E->DetermineEndPointBy = 3;
+    E->EndPointFlags |= UBeamEmitter::bTriggerEndPointActor;
+    E->BeamEndPoints(0).ActorTag = FName("BeamTarget");
+    E->UpdateActorHitList();
+    EXPECT_EQ(E->HitActors(0), Target);
+    ATestBeamTarget::Triggers = 0;
+    return E;
+  }
 };
 
 TEST_F(BeamEmitterTest, InitializeRaisesThePointsAndCountsPerPlane) {
@@ -209,17 +226,7 @@ TEST_F(BeamEmitterTest, AnEndPointTriggerThatChangesTheEmitterEndsTheSpawnWithin
     SCOPED_TRACE(C.Name);
     Actor = (AEmitter*)Place(AEmitter::StaticClass(), "Effect", FVector(0.f, 0.f, 0.f), 10.f, 10.f, 0, 0);
     Level->Actors.AddItem(Actor);
-    ATestBeamTarget* Target =
-        (ATestBeamTarget*)Place(ATestBeamTarget::StaticClass(), "Target", FVector(0.f, 300.f, 0.f));
-    Target->Tag = FName("BeamTarget");
-    Level->Actors.AddItem(Target);
-    UBeamEmitter* E = MakeBeams(3, 6, 4);
-    E->DetermineEndPointBy = 3;
-    E->EndPointFlags |= UBeamEmitter::bTriggerEndPointActor;
-    E->BeamEndPoints(0).ActorTag = FName("BeamTarget");
-    E->UpdateActorHitList();
-    ASSERT_EQ(E->HitActors(0), Target);
-    ATestBeamTarget::Triggers = 0;
+    UBeamEmitter* E = TriggeringBeams(3, 6, 4);
     ATestBeamTarget::OnTrigger = [&] { C.Script(*this, E); };
     E->SpawnParticle(3, 0.f, 0, 0, FVector(0.f, 0.f, 0.f));
     ATestBeamTarget::OnTrigger = nullptr;
@@ -232,23 +239,13 @@ TEST_F(BeamEmitterTest, AnEndPointTriggerThatChangesTheEmitterEndsTheSpawnWithin
 // The same when the events come from a branch: a beam branching into a beam
 // whose end-point trigger shrinks the first beam's pool.
 TEST_F(BeamEmitterTest, ABranchBeamsTriggerThatShrinksTheFirstBeamEndsItsSpawn) {
-  ATestBeamTarget* Target =
-      (ATestBeamTarget*)Place(ATestBeamTarget::StaticClass(), "Target", FVector(0.f, 300.f, 0.f));
-  Target->Tag = FName("BeamTarget");
-  Level->Actors.AddItem(Target);
-  Level->Actors.AddItem(Actor);
   UBeamEmitter* A = MakeBeams(2, 8, 4);
-  UBeamEmitter* B = MakeBeams(2, 3, 4);
-  B->DetermineEndPointBy = 3;
-  B->EndPointFlags |= UBeamEmitter::bTriggerEndPointActor;
-  B->BeamEndPoints(0).ActorTag = FName("BeamTarget");
-  B->UpdateActorHitList();
+  UBeamEmitter* B = TriggeringBeams(2, 3, 4);
   A->BranchFlags |= UBeamEmitter::bUseBranching;
   A->BranchEmitter = 1;
   A->BranchProbability = FRange(1.f, 1.f);
   A->BranchPointsRange = FRange(1.f, 7.f);
   A->BranchSpawnAmountRange = FRange(1.f, 1.f);
-  ATestBeamTarget::Triggers = 0;
   ATestBeamTarget::OnTrigger = [A] { A->ResetMaxParticles(1); };
   A->SpawnParticle(3, 0.f, 0, 0, FVector(0.f, 0.f, 0.f));
   ATestBeamTarget::OnTrigger = nullptr;
@@ -260,16 +257,8 @@ TEST_F(BeamEmitterTest, ABranchBeamsTriggerThatShrinksTheFirstBeamEndsItsSpawn) 
 // The update's respawn of a beam particle raises the same trigger: a pool
 // the script shrinks under it is not written past.
 TEST_F(BeamEmitterTest, ARespawnWhoseTriggerShrinksThePoolEndsThatParticlesUpdate) {
-  ATestBeamTarget* Target =
-      (ATestBeamTarget*)Place(ATestBeamTarget::StaticClass(), "Target", FVector(0.f, 300.f, 0.f));
-  Target->Tag = FName("BeamTarget");
-  Level->Actors.AddItem(Target);
-  UBeamEmitter* E = MakeBeams(3, 6, 4);
-  E->DetermineEndPointBy = 3;
-  E->EndPointFlags |= UBeamEmitter::bTriggerEndPointActor;
+  UBeamEmitter* E = TriggeringBeams(3, 6, 4);
   E->EmitterFlags |= UParticleEmitter::bRespawnDeadParticles;
-  E->BeamEndPoints(0).ActorTag = FName("BeamTarget");
-  E->UpdateActorHitList();
   for (INT i = 0; i < 4; i++) {
     E->Particles(i).Flags = PTCL_Alive;
     E->Particles(i).MaxLifetime = 1.f;

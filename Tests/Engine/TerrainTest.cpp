@@ -913,6 +913,16 @@ public:
   static FVector UpOf(const FDecoInfo& D) {
     return FVector(D.Matrix[0][2], D.Matrix[1][2], D.Matrix[2][2]) / ScaleOf(D);
   }
+  // Copies B are copies A moved Step along X, in the same order.
+  static void ExpectShifted(const TArray<FDecoInfo, INT, 2147483616>& A, const TArray<FDecoInfo, INT, 2147483616>& B,
+                            FLOAT Step) {
+    ASSERT_EQ(B.Num(), A.Num());
+    for (INT i = 0; i < A.Num(); i++) {
+      EXPECT_NEAR(A(i).Matrix[0][3] - B(i).Matrix[0][3], Step, 1e-2f) << i;
+      EXPECT_NEAR(A(i).Matrix[1][3], B(i).Matrix[1][3], 1e-2f) << i;
+      EXPECT_EQ(A(i).Matrix[0][0], B(i).Matrix[0][0]) << i;
+    }
+  }
 };
 
 TEST_F(TerrainDecorationTest, APlacementRepeatsAndASectorDrawsFromTheSeedPlusItsIndex) {
@@ -928,14 +938,7 @@ TEST_F(TerrainDecorationTest, APlacementRepeatsAndASectorDrawsFromTheSeedPlusIts
   // Sector 0 with seed 41 places as sector 1 with seed 40, one sector over.
   T->DecoLayers(0).RandomSeed = 41;
   T->UpdateDecorations(0);
-  const TArray<FDecoInfo, INT, 2147483616>& Zero = Copies(T, 0, 0);
-  ASSERT_EQ(Zero.Num(), First.Num());
-  const FLOAT SectorStep = (T->Sectors(1)->OffsetX - T->Sectors(0)->OffsetX) * T->TerrainScale.X;
-  for (INT i = 0; i < First.Num(); i++) {
-    EXPECT_NEAR(First(i).Matrix[0][3] - Zero(i).Matrix[0][3], SectorStep, 1e-2f) << i;
-    EXPECT_NEAR(First(i).Matrix[1][3], Zero(i).Matrix[1][3], 1e-2f) << i;
-    EXPECT_EQ(First(i).Matrix[0][0], Zero(i).Matrix[0][0]) << i;
-  }
+  ExpectShifted(First, Copies(T, 0, 0), (T->Sectors(1)->OffsetX - T->Sectors(0)->OffsetX) * T->TerrainScale.X);
 }
 
 // A seed near the int range's end plus the sector index wraps as unsigned
@@ -949,13 +952,7 @@ TEST_F(TerrainDecorationTest, ASeedPlusTheSectorIndexWrapsPastTheIntRange) {
   ASSERT_GT(Second.Num(), 0);
   T->DecoLayers(0).RandomSeed = INT_MIN;
   T->UpdateDecorations(0);
-  const TArray<FDecoInfo, INT, 2147483616>& Zero = Copies(T, 0, 0);
-  ASSERT_EQ(Zero.Num(), Second.Num());
-  const FLOAT SectorStep = (T->Sectors(2)->OffsetX - T->Sectors(0)->OffsetX) * T->TerrainScale.X;
-  for (INT i = 0; i < Second.Num(); i++) {
-    EXPECT_NEAR(Second(i).Matrix[0][3] - Zero(i).Matrix[0][3], SectorStep, 1e-2f) << i;
-    EXPECT_NEAR(Second(i).Matrix[1][3], Zero(i).Matrix[1][3], 1e-2f) << i;
-  }
+  ExpectShifted(Second, Copies(T, 0, 0), (T->Sectors(2)->OffsetX - T->Sectors(0)->OffsetX) * T->TerrainScale.X);
 }
 
 TEST_F(TerrainDecorationTest, DensityZeroPlacesNoneAndFullDensityEveryAttempt) {
