@@ -13,20 +13,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 inputs=${SWEEP_INPUTS:-3000}
-jobs=${JOBS:-4}
 slice=250  # inputs written, run and dropped at a time
 
-bash scripts/setup.sh fuzz
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs" --target fuzz-targets
-
-build=build/fuzz
-targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then
-  mapfile -t targets < <(sed -n 's/^vmo_fuzz_target(\(.*\))$/\1/p' Fuzz/CMakeLists.txt)
-fi
-rm -rf "$build/seeds"
-"$build/Fuzz/FuzzSeeds" "$build/seeds" "$build/SampleDisc" >/dev/null
+source scripts/fuzz-prepare.sh
+fuzz_prepare "$@"
 
 # Runs target $1 once on each file of the folder $2 (manifest.tsv beside
 # them); each file that stops it is copied to the target's findings with its
