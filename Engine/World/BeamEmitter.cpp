@@ -76,21 +76,23 @@ END_SCRIPT_LAYOUT(UBeamEmitter)
 
 namespace {
 
-// The beams whose spawn is under way, innermost first: a branch never
-// spawns into one of them, so that beams naming each other as branch
-// emitters end instead of recursing.
-struct FBeamSpawnScope {
-  const UBeamEmitter* Beam;
-  const FBeamSpawnScope* Outer;
-};
-const FBeamSpawnScope* GBeamSpawns = nullptr;
+// Beam spawns under way: a beam spawned as another's branch branches no
+// further, so that beams naming each other end and chains of beams do not
+// multiply their spawns.
+INT GBeamSpawnDepth = 0;
 
-UBOOL SpawnUnderWay(const UParticleEmitter* Emitter) {
-  for (const FBeamSpawnScope* S = GBeamSpawns; S; S = S->Outer)
-    if (S->Beam == Emitter)
-      return 1;
-  return 0;
-}
+// How many pools' worth a beam's spawn, or one update of a beam emitter
+// (its rate and requested spawns), gives the branch emitter at most: more
+// would only overwrite what it spawned there before.
+constexpr INT MaxBranchPools = 4;
+
+// The branch spawns left to the beam emitter whose update is under way
+// (negative until its first branch sets them).
+struct FBranchBudget {
+  const UBeamEmitter* Beam = nullptr;
+  INT Left = -1;
+};
+FBranchBudget GUpdateBranchBudget;
 
 }  // namespace
 
@@ -182,7 +184,10 @@ INT UBeamEmitter::UpdateParticles(FLOAT DeltaTime) {
     return 0;
   if (BranchEmitter >= 0)
     BranchEmitter = Min(BranchEmitter, Owner->Emitters.Num() - 1);
+  const FBranchBudget Outer = GUpdateBranchBudget;
+  GUpdateBranchBudget = FBranchBudget{this, -1};
   const INT Result = UParticleEmitter::UpdateParticles(DeltaTime);
+  GUpdateBranchBudget = Outer;
   NoiseTime += DeltaTime;
   BoundingBox.Init();
   const INT H = HighFrequencyPoints;
@@ -243,11 +248,11 @@ void UBeamEmitter::SpawnParticle(INT Index, FLOAT SpawnTime, INT Flags, INT Spaw
   // ResetMaxParticles below MaxParticles they hold fewer slots.
   if (!HoldsBeam(Index))
     return;
-  const FBeamSpawnScope Scope{this, GBeamSpawns};
-  GBeamSpawns = &Scope;
-  struct FPop {
-    ~FPop() { GBeamSpawns = GBeamSpawns->Outer; }
-  } Pop;
+  const UBOOL bMayBranch = GBeamSpawnDepth == 0;
+  struct FDepth {
+    FDepth() { GBeamSpawnDepth++; }
+    ~FDepth() { GBeamSpawnDepth--; }
+  } Depth;
   UParticleEmitter::SpawnParticle(Index, SpawnTime, Flags, SpawnFlags, LocalOffset);
   // Script run by an event below (the end-point actor's trigger, or a branch
   // beam's) may destroy this emitter, rebuild its pool or change its point
@@ -331,6 +336,8 @@ void UBeamEmitter::SpawnParticle(INT Index, FLOAT SpawnTime, INT Flags, INT Spaw
   High[0].Position = 0.f;
   const FLOAT Step = (FLOAT)(L - 1) / (FLOAT)(H - 1);
   FLOAT Along = 0.f;
+  INT SpawnBudget = -1;  // this spawn's, set at its first branch
+  INT& BranchBudget = GUpdateBranchBudget.Beam == this ? GUpdateBranchBudget.Left : SpawnBudget;
   for (INT j = 1; j < H; j++) {
     Along += Step;
     // The accumulated position may round up to the last low point: keep the
@@ -346,15 +353,18 @@ void UBeamEmitter::SpawnParticle(INT Index, FLOAT SpawnTime, INT Flags, INT Spaw
       const FLOAT Chance = appFrand();
       if (BranchProbability.GetRand() >= Chance) {
         UParticleEmitter* Branch = BranchEmitter >= 0 ? OwnerEmitter(BranchEmitter) : nullptr;
-        // A beam never branches into itself or into a beam whose spawn is
-        // under way: the spawns would recurse and overwrite the beam being
-        // built.
-        if (Branch && !SpawnUnderWay(Branch) && (Branch->StateFlags & bInitialized)) {
+        // A beam never branches into itself (the spawn would recurse and
+        // overwrite the beam being built), nor while it is itself a branch.
+        if (Branch && Branch != this && bMayBranch && (Branch->StateFlags & bInitialized)) {
           Branch->Owner = Owner;
-          // More than the branch emitter's pool would only overwrite the
-          // particles spawned before them.
-          const INT Count =
-              Min(appFastTruncate(BranchSpawnAmountRange.GetRand()), Max(Branch->MaxActiveParticles, 0));
+          // A point gives at most the branch emitter's pool, a beam
+          // MaxBranchPools of them: more would only overwrite the
+          // particles spawned before.
+          const INT Pool = Max(Branch->MaxActiveParticles, 0);
+          if (BranchBudget < 0)
+            BranchBudget = MaxBranchPools * Pool;
+          const INT Count = Min(Min(appFastTruncate(BranchSpawnAmountRange.GetRand()), Pool), BranchBudget);
+          BranchBudget -= Max(Count, 0);
           const FVector At = High[j].Location;
           const FLOAT Time = P->Time, Lifetime = P->MaxLifetime;
           for (INT c = 0; c < Count; c++) {

@@ -95,8 +95,9 @@ public:
   // The base spawn, then the beam's shape: end point, low- and high-frequency
   // points, branches. Events it raises (an end point's trigger, a branch
   // beam's) may change the emitter: the spawn goes on only while its
-  // records still hold the slot. Branches never spawn into a beam whose
-  // spawn is under way, and at most the branch emitter's pool a point.
+  // records still hold the slot. A beam spawned as a branch branches no
+  // further; branches give the branch emitter at most its pool a point, and
+  // four pools in all a spawn (an update's spawns, within one update).
   void SpawnParticle(INT Index, FLOAT SpawnTime, INT Flags, INT SpawnFlags, const FVector& LocalOffset) override;
   // The base update (nothing without an owner); the box then spans the beams.
   INT UpdateParticles(FLOAT DeltaTime) override;

@@ -273,7 +273,7 @@ TEST_F(BeamEmitterTest, ARespawnWhoseTriggerShrinksThePoolEndsThatParticlesUpdat
 }
 
 // Beams naming each other as branch emitters (in a pair or a ring of three)
-// end: a branch never spawns into a beam whose spawn is under way.
+// end: a beam spawned as a branch branches no further.
 TEST_F(BeamEmitterTest, BeamsNamingEachOtherAsBranchEmittersEnd) {
   for (INT Ring : {1, 2, 3}) {
     SCOPED_TRACE(Ring);
@@ -291,37 +291,48 @@ TEST_F(BeamEmitterTest, BeamsNamingEachOtherAsBranchEmittersEnd) {
     Beams[0]->SpawnParticle(0, 0.f, 0, 0, FVector(0.f, 0.f, 0.f));
     EXPECT_FLOAT_EQ(Point(Beams[0], 0, 3).Location.X, 100.f);
     EXPECT_EQ(Beams[0]->ActiveParticles, 0) << "nothing spawned into the first beam";
-    // Each later beam of the ring: 2 particles a branch point of each particle of the one before.
-    INT Expected = 1;
-    for (INT i = 1; i < Ring; i++) {
-      Expected = Min(8, Expected * 3 * 2);
-      EXPECT_EQ(Beams[i]->ActiveParticles, Expected) << i;
-    }
+    // The next beam of the ring: 2 particles at each of 3 branch points; the
+    // one after it nothing.
+    for (INT i = 1; i < Ring; i++) EXPECT_EQ(Beams[i]->ActiveParticles, i == 1 ? 6 : 0) << i;
   }
 }
 
 // A huge number of particles a branch point spawns the branch emitter's
-// pool at most (more would only overwrite the ones spawned before).
-TEST_F(BeamEmitterTest, ABranchSpawnsAtMostTheBranchEmittersPoolAPoint) {
+// pool at most, and a beam four pools in all (more would only overwrite the
+// ones spawned before); within an update the four pools are the update's.
+TEST_F(BeamEmitterTest, BranchesSpawnAtMostAPoolAPointAndFourPoolsASpawnOrUpdate) {
   UParticleEmitter* Sparks = (UParticleEmitter*)Make(UParticleEmitter::StaticClass());
   Sparks->MaxParticles = 8;
   Sparks->LifetimeRange = FRange(9.f, 9.f);
   Sparks->AddLocationFromOtherEmitter = Sparks->AddVelocityFromOtherEmitter = Sparks->SpawnFromOtherEmitter = -1;
   Sparks->Initialize(8);
-  UBeamEmitter* E = MakeBeams(2, 4);
+  UBeamEmitter* E = MakeBeams(2, 12);
   Actor->Emitters.AddItem(Sparks);
   E->BranchFlags |= UBeamEmitter::bUseBranching;
   E->BranchEmitter = 1;
   E->BranchProbability = FRange(1.f, 1.f);
-  E->BranchPointsRange = FRange(1.f, 3.f);
-  for (FLOAT Amount : {1e9f, 3e38f}) {
-    SCOPED_TRACE(Amount);
+  const struct {
+    FLOAT Amount;
+    FLOAT LastPoint;
+    INT Spawns;
+  } Cases[] = {{1e9f, 3.f, 3 * 8}, {3e38f, 3.f, 3 * 8}, {1e9f, 11.f, 4 * 8}, {2.f, 11.f, 11 * 2}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Amount);
     Sparks->OtherEmitterCounter = 0;
-    E->BranchSpawnAmountRange = FRange(Amount, Amount);
+    E->BranchSpawnAmountRange = FRange(C.Amount, C.Amount);
+    E->BranchPointsRange = FRange(1.f, C.LastPoint);
     E->SpawnParticle(0, 0.f, 0, 0, FVector(0.f, 0.f, 0.f));
-    EXPECT_EQ(Sparks->OtherEmitterCounter, 3 * 8) << "a spawn each counts once";
+    EXPECT_EQ(Sparks->OtherEmitterCounter, C.Spawns) << "a spawn each counts once";
     EXPECT_EQ(Sparks->ActiveParticles, 8);
   }
+  // An update that spawns the beam's four particles: four pools in all.
+  Sparks->OtherEmitterCounter = 0;
+  E->BranchSpawnAmountRange = FRange(1e9f, 1e9f);
+  E->BranchPointsRange = FRange(1.f, 3.f);
+  E->PendingSpawnCount = 4;
+  E->UpdateParticles(0.f);
+  EXPECT_EQ(E->ActiveParticles, 4);
+  EXPECT_EQ(Sparks->OtherEmitterCounter, 4 * 8);
 }
 
 TEST_F(BeamEmitterTest, TwoLowAndTenHighPointsAreTheLinePlusInnerNoiseAndTheLastWhenFree) {
