@@ -4,9 +4,10 @@
 #   make test   builds both builds and runs every test
 #   make bench  builds the release build's core benchmarks and runs them
 #   make fuzz   builds the fuzz targets (clang) and runs each FUZZ_SECONDS (60), two at a time
+#   make fuzz-sweep  runs each fuzz target once on every one-field edge-value change of its seeds
 ARGS ?=
 
-.PHONY: setup run test bench fuzz clean
+.PHONY: setup run test bench fuzz fuzz-sweep clean
 
 setup:
 	@bash scripts/setup.sh
@@ -22,6 +23,9 @@ bench:
 
 fuzz:
 	@bash scripts/fuzz.sh $(ARGS)
+
+fuzz-sweep:
+	@bash scripts/fuzz-sweep.sh $(ARGS)
 
 clean:
 	rm -rf build

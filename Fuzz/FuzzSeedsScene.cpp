@@ -1,7 +1,8 @@
 // Seeds of the emitter, font and physics asset targets: the sample disc's
 // maps, font packages and asset files, damaged asset files (each fault the
 // reader refuses: what the dynamics would abort on), and small packages made
-// by the engine's saver with emitters whose counts pass their bounds, a font
+// by the engine's saver with emitters whose counts pass their bounds (pools
+// of trails and beams among them, and beams branching into each other), a font
 // whose cached glyphs name a page and the font's cache texture as their own
 // texture, two fonts sharing a texture, and glyph sizes at the edges.
 #include <climits>
@@ -14,6 +15,7 @@
 #include "Engine/World/BeamEmitter.h"
 #include "Engine/World/Emitter.h"
 #include "Engine/World/SparkEmitter.h"
+#include "Engine/World/TrailEmitter.h"
 #include "Fuzz/FuzzSeedsParts.h"
 #include "Platform/GX/GXTypes.h"
 #include "Tests/Support/EngineFixtures/TplTexture.h"
@@ -66,6 +68,47 @@ void EmitterPackage(UObject* Package, bool bPastBounds) {
   UParticleEmitter* Warm = Emitter<UParticleEmitter>(Package, "Warm", Texture, 8);
   Warm->WarmupTicksPerSecond = bPastBounds ? 1e30f : 10.f;
   Warm->RelativeWarmupTime = bPastBounds ? 1e30f : 1.f;
+}
+
+// Trails and beams whose records over the pool pass the 16-bit arrays (100 x
+// 1000 points, 4 x 0x40000001, 10 x 10000, 256 x 2^24), and two beams
+// naming each other as branch emitters with a huge spawn amount.
+void EmitterPoolsPackage(UObject* Package) {
+  UTexture* Texture = Tpl(Package, "Spark", 8, 8);
+  const struct {
+    const char* Name;
+    INT Max, Points;
+  } Trails[] = {{"WideTrail", 100, 1000}, {"WrappingTrail", 4, 0x40000001}};
+  for (const auto& T : Trails) {
+    UTrailEmitter* E = Emitter<UTrailEmitter>(Package, T.Name, Texture, T.Max);
+    E->MaxPointsPerTrail = T.Points;
+    E->DistanceThreshold = 5.f;
+  }
+  const struct {
+    const char* Name;
+    INT Max, High;
+  } Beams[] = {{"WideBeam", 10, 10000}, {"HugeBeam", 256, 1 << 24}};
+  for (const auto& B : Beams) {
+    UBeamEmitter* E = Emitter<UBeamEmitter>(Package, B.Name, Texture, B.Max);
+    E->BranchEmitter = -1;
+    E->DetermineEndPointBy = 1;
+    E->BeamDistanceRange = FRange(100.f, 200.f);
+    E->LowFrequencyPoints = 3;
+    E->HighFrequencyPoints = B.High;
+  }
+  // Emitters 4 and 5 of the file's list: each the other's branch emitter.
+  for (INT i = 0; i < 2; i++) {
+    UBeamEmitter* E = Emitter<UBeamEmitter>(Package, i ? "BranchB" : "BranchA", Texture, 8);
+    E->DetermineEndPointBy = 1;
+    E->BeamDistanceRange = FRange(100.f, 100.f);
+    E->LowFrequencyPoints = 2;
+    E->HighFrequencyPoints = 6;
+    E->BranchFlags |= UBeamEmitter::bUseBranching;
+    E->BranchEmitter = i ? 4 : 5;
+    E->BranchProbability = FRange(1.f, 1.f);
+    E->BranchPointsRange = FRange(0.f, 5.f);
+    E->BranchSpawnAmountRange = FRange(1e9f, 1e9f);
+  }
 }
 
 // A page with a glyph on it (index 0), the font's reference to the cache
@@ -156,6 +199,7 @@ void EdgeGlyphFontPackage(UObject* Package) {
 void SceneEngineSeeds(FTestMemoryFileManager& Disc) {
   SavedSeed(Disc, "emitters", [](UObject* P) { EmitterPackage(P, false); }, "EmitterFuzz");
   SavedSeed(Disc, "emitters-past-bounds", [](UObject* P) { EmitterPackage(P, true); }, "EmitterFuzz");
+  SavedSeed(Disc, "emitter-pools-and-branch-loop", EmitterPoolsPackage, "EmitterFuzz");
   SavedSeed(Disc, "font-page-glyph-cached", PageGlyphFontPackage, "FontFuzz");
   SavedSeed(Disc, "font-shared-page", SharedPageFontPackage, "FontFuzz");
   SavedSeed(Disc, "font-glyph-sizes-at-the-edges", EdgeGlyphFontPackage, "FontFuzz");

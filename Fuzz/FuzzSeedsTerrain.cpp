@@ -1,7 +1,10 @@
 // Seeds of the terrain target: the sample disc's outdoor map, terrain
 // packages from the kit's writer at two licensee versions, and damaged ones:
 // sectors outside the grid, height and density textures whose sizes overflow
-// or disagree with their bytes, decoration layers with huge tries per quad.
+// or disagree with their bytes, decoration layers with huge tries per quad,
+// stored transforms that are not finite or not the scale's, sector counts
+// that overflow or wrap, a zero scale.
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -57,6 +60,15 @@ void TerrainSeeds(const fs::path& Disc) {
       {"density-short", [](auto&, auto&, auto& X) { X[3]->Mips[0].Data.resize(0x48); }, 2},
       {"tries-wrapping", nullptr, 0x10000001},
       {"tries-huge", nullptr, 0x7FFFFFFF},
+      // The stored coordinate systems, sector counts and scale.
+      {"to-heightmap-nan", [](auto& T, auto&, auto&) { T.ToHeightmap[3] = std::nanf(""); }, 2},
+      {"to-heightmap-huge", [](auto& T, auto&, auto&) { T.ToHeightmap[0] = 1e30f; }, 2},
+      {"to-world-infinite", [](auto& T, auto&, auto&) { T.ToWorld[1] = INFINITY; }, 2},
+      {"to-world-other-scale", [](auto& T, auto&, auto&) { T.ToWorld[3] = 65.f; }, 2},
+      {"sector-counts-wrapping", [](auto& T, auto&, auto&) { T.SectorsX = T.SectorsY = 65536; }, 2},
+      {"sector-counts-huge", [](auto& T, auto&, auto&) { T.SectorsX = 0x7FFFFFFF; }, 2},
+      {"scale-zero", [](auto& T, auto&, auto&) { T.TerrainScale[0] = 0.f; }, 2},
+      {"seed-near-the-end", [](auto& T, auto&, auto&) { T.DecoLayers[0].RandomSeed = 0x7FFFFFFF; }, 2},
   };
   for (const auto& D : Damaged) WriteSeed("TerrainFuzz", D.Name, TerrainPackage(41, D.Edit, D.Tries));
 }

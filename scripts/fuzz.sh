@@ -8,19 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
-jobs=${JOBS:-4}
 
-bash scripts/setup.sh fuzz
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs" --target fuzz-targets
-
-build=build/fuzz
-targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then
-  mapfile -t targets < <(sed -n 's/^vmo_fuzz_target(\(.*\))$/\1/p' Fuzz/CMakeLists.txt)
-fi
-rm -rf "$build/seeds"
-"$build/Fuzz/FuzzSeeds" "$build/seeds" "$build/SampleDisc"
+source scripts/fuzz-prepare.sh
+fuzz_prepare "$@"
 
 run_target() {
   local t=$1

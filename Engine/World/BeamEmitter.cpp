@@ -76,16 +76,23 @@ END_SCRIPT_LAYOUT(UBeamEmitter)
 
 namespace {
 
-// Count raised to at least Least and cut to Most; a cut is logged with the
-// emitter's name and the field's.
-INT BoundCount(const UObject* Emitter, const char* Field, INT Count, INT Least, INT Most) {
-  if (Count > Most) {
-    GWarn->Logf(NAME_Warning, "%s: %s %i is more than a beam's draw holds; %i are used", *Emitter->GetFullName(), Field,
-                Count, Most);
-    return Most;
-  }
-  return ::Max(Count, Least);
-}
+// Beam spawns under way: a beam spawned as another's branch branches no
+// further, so that beams naming each other end and chains of beams do not
+// multiply their spawns.
+INT GBeamSpawnDepth = 0;
+
+// How many pools' worth a beam's spawn, or one update of a beam emitter
+// (its rate and requested spawns), gives the branch emitter at most: more
+// would only overwrite what it spawned there before.
+constexpr INT MaxBranchPools = 4;
+
+// The branch spawns left to the beam emitter whose update is under way
+// (negative until its first branch sets them).
+struct FBranchBudget {
+  const UBeamEmitter* Beam = nullptr;
+  INT Left = -1;
+};
+FBranchBudget GUpdateBranchBudget;
 
 }  // namespace
 
@@ -105,9 +112,16 @@ void UBeamEmitter::Initialize(INT Max) {
   UParticleEmitter::Initialize(Max);
   if (Max >= 1) {
     // At least one plane: a negative row count would make every count negative.
-    NumPlanes = BoundCount(this, "RowOfPlanes", RowOfPlanes, 1, MaxPlanes);
-    HighFrequencyPoints = BoundCount(this, "HighFrequencyPoints", HighFrequencyPoints, 2, MaxPoints(NumPlanes));
-    LowFrequencyPoints = BoundCount(this, "LowFrequencyPoints", LowFrequencyPoints, 2, MaxPoints(1));
+    NumPlanes = BoundCount("RowOfPlanes", RowOfPlanes, 1, MaxPlanes, "a beam's draw");
+    // Either kind of points: what one beam's draw holds and what the pool's
+    // records hold, whichever is less.
+    auto Points = [&](const char* Field, INT Count, INT DrawMost) {
+      const INT PoolMost = MostPerSlot(Max);
+      return PoolMost < DrawMost ? BoundCount(Field, Count, 2, PoolMost, *FString::Printf("a pool of %i beams", Max))
+                                 : BoundCount(Field, Count, 2, DrawMost, "a beam's draw");
+    };
+    HighFrequencyPoints = Points("HighFrequencyPoints", HighFrequencyPoints, MaxPoints(NumPlanes));
+    LowFrequencyPoints = Points("LowFrequencyPoints", LowFrequencyPoints, MaxPoints(1));
     VerticesPerParticle = NumPlanes * 2 * HighFrequencyPoints;
     IndicesPerParticle = NumPlanes * 6 * (HighFrequencyPoints - 1);
     PrimitivesPerParticle = NumPlanes * 2 * (HighFrequencyPoints - 1);
@@ -170,7 +184,10 @@ INT UBeamEmitter::UpdateParticles(FLOAT DeltaTime) {
     return 0;
   if (BranchEmitter >= 0)
     BranchEmitter = Min(BranchEmitter, Owner->Emitters.Num() - 1);
+  const FBranchBudget Outer = GUpdateBranchBudget;
+  GUpdateBranchBudget = FBranchBudget{this, -1};
   const INT Result = UParticleEmitter::UpdateParticles(DeltaTime);
+  GUpdateBranchBudget = Outer;
   NoiseTime += DeltaTime;
   BoundingBox.Init();
   const INT H = HighFrequencyPoints;
@@ -220,15 +237,29 @@ FVector UBeamEmitter::ScaleAt(const TArray<FParticleBeamScale>& Table, FLOAT Rep
   return FVector(0.f, 0.f, 0.f);
 }
 
-void UBeamEmitter::SpawnParticle(INT Index, FLOAT SpawnTime, INT Flags, INT SpawnFlags, const FVector& LocalOffset) {
+UBOOL UBeamEmitter::HoldsBeam(INT Index) const {
   const INT L = LowFrequencyPoints, H = HighFrequencyPoints;
+  return Index >= 0 && Index < MaxParticles && Index < Particles.Num() && L >= 2 && H >= 2 &&
+         (SQWORD)(Index + 1) * L <= LowFrequencyPointData.Num() && (SQWORD)(Index + 1) * H <= BeamData.Num();
+}
+
+void UBeamEmitter::SpawnParticle(INT Index, FLOAT SpawnTime, INT Flags, INT SpawnFlags, const FVector& LocalOffset) {
   // The beam records bound the slot as well as the setting: after
   // ResetMaxParticles below MaxParticles they hold fewer slots.
-  if (Index < 0 || Index >= MaxParticles || Index >= Particles.Num() || L < 2 || H < 2 ||
-      (Index + 1) * L > LowFrequencyPointData.Num() || (Index + 1) * H > BeamData.Num())
+  if (!HoldsBeam(Index))
     return;
+  const UBOOL bMayBranch = GBeamSpawnDepth == 0;
+  struct FDepth {
+    FDepth() { GBeamSpawnDepth++; }
+    ~FDepth() { GBeamSpawnDepth--; }
+  } Depth;
   UParticleEmitter::SpawnParticle(Index, SpawnTime, Flags, SpawnFlags, LocalOffset);
-  FParticle& P = Particles(Index);
+  // Script run by an event below (the end-point actor's trigger, or a branch
+  // beam's) may destroy this emitter, rebuild its pool or change its point
+  // counts: the records are looked up again after each, and the spawn ends
+  // when they no longer hold the slot.
+  INT L = LowFrequencyPoints, H = HighFrequencyPoints;
+  FParticle* P = &Particles(Index);
 
   // Direction and end point.
   const BYTE Mode = DetermineEndPointBy;
@@ -237,42 +268,47 @@ void UBeamEmitter::SpawnParticle(INT Index, FLOAT SpawnTime, INT Flags, INT Spaw
   UBOOL bPinned = Mode >= 2 && Mode <= 5;
   switch (Mode) {
     case 0:
-      D = P.Velocity * P.MaxLifetime;
+      D = P->Velocity * P->MaxLifetime;
       break;
     case 1:
-      P.Velocity.Normalize();
-      D = P.Velocity * BeamDistanceRange.GetRand();
+      P->Velocity.Normalize();
+      D = P->Velocity * BeamDistanceRange.GetRand();
       break;
     case 2:
       if (Chosen >= 0) {
         D = BeamEndPoints(Chosen).OffsetRange.GetRand();
-        E = P.Location + D;
+        E = P->Location + D;
       }
       break;
     case 3:
       if (Chosen >= 0 && Chosen < HitActors.Num() && HitActors(Chosen)) {
         AActor* Actor = HitActors(Chosen);
-        D = Actor->Location - P.Location;
+        D = Actor->Location - P->Location;
         E = Actor->Location;
-        if (EndPointFlags & bTriggerEndPointActor)
+        if (EndPointFlags & bTriggerEndPointActor) {
           Actor->eventTrigger(Owner, nullptr);
+          if (!HoldsBeam(Index))
+            return;
+          L = LowFrequencyPoints, H = HighFrequencyPoints;
+          P = &Particles(Index);
+        }
       }
       break;
     case 4:
       if (Chosen >= 0) {
         D = BeamEndPoints(Chosen).OffsetRange.GetRand();
-        E = P.Location + D;
+        E = P->Location + D;
         FCheckResult Hit;
-        if (Owner && Owner->XLevel && !Owner->XLevel->SingleLineCheck(Hit, Owner, E, P.Location, 0xDF)) {
+        if (Owner && Owner->XLevel && !Owner->XLevel->SingleLineCheck(Hit, Owner, E, P->Location, 0xDF)) {
           E = Hit.Location;
-          D = E - P.Location;
+          D = E - P->Location;
         }
       }
       break;
     case 5:
       if (Chosen >= 0) {
         E = BeamEndPoints(Chosen).OffsetRange.GetRand();
-        D = E - P.Location;
+        D = E - P->Location;
       }
       break;
     default:
@@ -283,12 +319,13 @@ void UBeamEmitter::SpawnParticle(INT Index, FLOAT SpawnTime, INT Flags, INT Spaw
 
   // Low-frequency points along the straight line, each with its noise.
   FVector* Low = &LowFrequencyPointData(Index * L);
-  Low[0] = P.Location;
+  const FVector Start = P->Location;
+  Low[0] = Start;
   for (INT i = 1; i < L; i++) {
     FVector N = LowFrequencyNoiseRange.GetRand();
     if (ScaleFlags & bUseLowFrequencyScale)
       N *= ScaleAt(LowFrequencyScale, LowFrequencyScaleRepeats, i, L);
-    Low[i] = P.Location + D * ((FLOAT)i / (FLOAT)(L - 1)) + N;
+    Low[i] = Start + D * ((FLOAT)i / (FLOAT)(L - 1)) + N;
   }
   if (bPinned)
     Low[L - 1] = E;
@@ -299,6 +336,8 @@ void UBeamEmitter::SpawnParticle(INT Index, FLOAT SpawnTime, INT Flags, INT Spaw
   High[0].Position = 0.f;
   const FLOAT Step = (FLOAT)(L - 1) / (FLOAT)(H - 1);
   FLOAT Along = 0.f;
+  INT SpawnBudget = -1;  // this spawn's, set at its first branch
+  INT& BranchBudget = GUpdateBranchBudget.Beam == this ? GUpdateBranchBudget.Left : SpawnBudget;
   for (INT j = 1; j < H; j++) {
     Along += Step;
     // The accumulated position may round up to the last low point: keep the
@@ -314,20 +353,35 @@ void UBeamEmitter::SpawnParticle(INT Index, FLOAT SpawnTime, INT Flags, INT Spaw
       const FLOAT Chance = appFrand();
       if (BranchProbability.GetRand() >= Chance) {
         UParticleEmitter* Branch = BranchEmitter >= 0 ? OwnerEmitter(BranchEmitter) : nullptr;
-        // A beam never branches into itself: the spawn would recurse and
-        // overwrite the beam being built.
-        if (Branch && Branch != this && (Branch->StateFlags & bInitialized)) {
+        // A beam never branches into itself (the spawn would recurse and
+        // overwrite the beam being built), nor while it is itself a branch.
+        if (Branch && Branch != this && bMayBranch && (Branch->StateFlags & bInitialized)) {
           Branch->Owner = Owner;
-          const INT Count = appFastTruncate(BranchSpawnAmountRange.GetRand());
+          // A point gives at most the branch emitter's pool, a beam
+          // MaxBranchPools of them: more would only overwrite the
+          // particles spawned before.
+          const INT Pool = Max(Branch->MaxActiveParticles, 0);
+          if (BranchBudget < 0)
+            BranchBudget = MaxBranchPools * Pool;
+          const INT Count = Min(Min(appFastTruncate(BranchSpawnAmountRange.GetRand()), Pool), BranchBudget);
+          BranchBudget -= Max(Count, 0);
+          const FVector At = High[j].Location;
+          const FLOAT Time = P->Time, Lifetime = P->MaxLifetime;
           for (INT c = 0; c < Count; c++) {
             const INT Slot = Branch->ParticleIndex;
-            Branch->SpawnParticle(Slot, SpawnTime, 0, 0x03, High[j].Location);
+            Branch->SpawnParticle(Slot, SpawnTime, 0, 0x03, At);
             if ((LinkFlags & bLinkupLifetime) && Slot >= 0 && Slot < Branch->Particles.Num()) {
-              Branch->Particles(Slot).Time = P.Time;
-              Branch->Particles(Slot).MaxLifetime = P.MaxLifetime;
+              Branch->Particles(Slot).Time = Time;
+              Branch->Particles(Slot).MaxLifetime = Lifetime;
             }
             Branch->AdvanceRing();
           }
+          // A branch beam's spawn raises events of its own.
+          if (L != LowFrequencyPoints || H != HighFrequencyPoints || !HoldsBeam(Index))
+            return;
+          Low = &LowFrequencyPointData(Index * L);
+          High = &BeamData(Index * H);
+          P = &Particles(Index);
         }
       }
     }

@@ -87,12 +87,17 @@ public:
   INT GetMaxParticleMemory() override;
   // The base pool, the plane and point counts, the beam records and the hit
   // list. The planes and either kind of points are bounded so that one beam
-  // fits a draw's arrays (a warning names a count cut to its bound).
+  // fits a draw's arrays and the pool's points fit MaxPoolRecords (a warning
+  // names a count cut to its bound).
   void Initialize(INT Max) override;
   void CleanUp() override;
   void Scale(FLOAT F) override;
   // The base spawn, then the beam's shape: end point, low- and high-frequency
-  // points, branches.
+  // points, branches. Events it raises (an end point's trigger, a branch
+  // beam's) may change the emitter: the spawn goes on only while its
+  // records still hold the slot. A beam spawned as a branch branches no
+  // further; branches give the branch emitter at most its pool a point, and
+  // four pools in all a spawn (an update's spawns, within one update).
   void SpawnParticle(INT Index, FLOAT SpawnTime, INT Flags, INT SpawnFlags, const FVector& LocalOffset) override;
   // The base update (nothing without an owner); the box then spans the beams.
   INT UpdateParticles(FLOAT DeltaTime) override;
@@ -111,6 +116,9 @@ public:
   static FVector ScaleAt(const TArray<FParticleBeamScale>& Table, FLOAT Repeats, INT I, INT N);
   // The end point a spawn takes (-1 for none), by weight.
   INT ChooseEndPoint() const;
+  // Slot Index is in the pool and its low- and high-frequency points lie in
+  // the records, at the current point counts.
+  UBOOL HoldsBeam(INT Index) const;
   // Fills the vertex and index arrays of the live beams seen from Viewer
   // (in the particles' space), applying the drawing-time noise; the number
   // of beams written.

@@ -1,6 +1,7 @@
 // Decoration lists and the decorations volumes spawn from them.
 #include "Engine/World/DecorationList.h"
 
+#include "Core/Foundation/OutputDevice.h"
 #include "Core/Foundation/Random.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/CoreScriptStructs.h"
@@ -49,7 +50,17 @@ void AVolume::PostBeginPlay() {
   const FVector Half = (ToWorld.TransformFVector(Box.Max) - ToWorld.TransformFVector(Box.Min)) * 0.5f;
   for (INT t = 0; t < DecorationList->DecorationTypes.Num(); t++) {
     const FDecorationType& Type = DecorationList->DecorationTypes(t);
-    const INT Count = (INT)Type.CountRange.GetRand();
+    // The stored range may give any float: truncated with saturation, and
+    // no more than the level's actor list has room for (the list would stop
+    // the program past it, and each try costs a spawn).
+    INT Count = appFastTruncate(Type.CountRange.GetRand());
+    const INT Room = TTransArray<AActor*>::Limit - XLevel->Actors.Num();
+    if (Count > Room) {
+      GWarn->Logf(NAME_Warning,
+                  "%s: %s.DecorationTypes[%i].CountRange gives %i, more than the level has room for; %i are spawned",
+                  *GetFullName(), DecorationList->GetName(), t, Count, Room);
+      Count = Room;
+    }
     for (INT i = 0; i < Count; i++) {
       const FLOAT Z = FRange(-Half.Z, Half.Z).GetRand();
       const FLOAT Y = FRange(-Half.Y, Half.Y).GetRand();

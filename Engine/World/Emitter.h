@@ -145,6 +145,9 @@ public:
   static constexpr INT MaxDrawEntries = 65504;
   // A warm-up never takes more steps than this (a minute at 60 steps a second).
   static constexpr INT MaxWarmupSteps = 3600;
+  // What the records a kind keeps for each slot of its pool (trail points,
+  // beam points) hold over the whole pool: the 16-bit arrays' limit.
+  static constexpr INT MaxPoolRecords = 65504;
 
   DWORD EmitterFlags;
   DWORD EmitterFlags2;
@@ -321,7 +324,9 @@ public:
   DECLARE_FUNCTION(execSuspendSpawning);
   DECLARE_FUNCTION(execUnSuspendSpawning);
 
-  // The bodies of the natives.
+  // The bodies of the natives. QueueSpawns is SpawnParticle's: Amount more
+  // particles for the next update, unless spawning is suspended.
+  void QueueSpawns(INT Amount);
   void Trigger();
   void ResetMaxParticles(INT Max);
 
@@ -347,6 +352,13 @@ protected:
   void SpawnIntoOtherEmitter(FLOAT DeltaTime, const FVector& HitLocation, const FVector& HitNormal);
   // An entry of the owner's emitter list, or null.
   UParticleEmitter* OwnerEmitter(INT Index) const;
+  // Count raised to at least Least and cut to Most. A cut is one warning
+  // naming the emitter and Field, with what the bound is (Holder, e.g. "a
+  // beam's draw").
+  INT BoundCount(const char* Field, INT Count, INT Least, INT Most, const char* Holder) const;
+  // The most records a slot may keep so that Max slots' records fit
+  // MaxPoolRecords.
+  static INT MostPerSlot(INT Max) { return MaxPoolRecords / ::Max(Max, 1); }
 };
 
 class AEmitter : public AActor {

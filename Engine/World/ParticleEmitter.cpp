@@ -1,8 +1,10 @@
 // The particle emitter: its registration, its life (initialise, reset, clean
 // up), its natives, the rate spawning and the placement of one new particle.
 // The per-frame update is in ParticleUpdate.cpp.
+#include <climits>
 #include <cmath>
 
+#include "Core/Foundation/OutputDevice.h"
 #include "Core/Foundation/Random.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/CoreScriptStructs.h"
@@ -349,6 +351,15 @@ INT UParticleEmitter::RenderParticles(FDynamicActor*, FLevelSceneNode*, TList<FD
   return 0;
 }
 
+INT UParticleEmitter::BoundCount(const char* Field, INT Count, INT Least, INT Most, const char* Holder) const {
+  if (Count > Most) {
+    GWarn->Logf(NAME_Warning, "%s: %s %i is more than %s holds; %i are used", *GetFullName(), Field, Count, Holder,
+                Most);
+    return Most;
+  }
+  return ::Max(Count, Least);
+}
+
 UParticleEmitter* UParticleEmitter::OwnerEmitter(INT Index) const {
   if (!Owner || Index < 0 || Index >= Owner->Emitters.Num())
     return nullptr;
@@ -407,11 +418,17 @@ BEGIN_SCRIPT_NATIVE_FUNCTION(UParticleEmitter, SpawnParticle, -1, 0)
   SCRIPT_PARM(Amount, 0)
 END_SCRIPT_NATIVE_FUNCTION(UParticleEmitter, SpawnParticle, -1)
 
+void UParticleEmitter::QueueSpawns(INT Amount) {
+  // Script may ask any number any number of times: the sum saturates (the
+  // update spawns at most the pool of it).
+  if (!(EmitterFlags & bSpawningSuspended))
+    PendingSpawnCount = (INT)Clamp<SQWORD>((SQWORD)PendingSpawnCount + Amount, INT_MIN, INT_MAX);
+}
+
 void UParticleEmitter::execSpawnParticle(FFrame& Stack, RESULT_DECL) {
   P_GET_INT(Amount);
   P_FINISH;
-  if (!(EmitterFlags & bSpawningSuspended))
-    PendingSpawnCount += Amount;
+  QueueSpawns(Amount);
 }
 IMPLEMENT_FUNCTION(UParticleEmitter, -1, execSpawnParticle)
 
@@ -669,7 +686,7 @@ void UParticleEmitter::SpawnParticle(INT Index, FLOAT SpawnTime, INT Flags, INT 
     if (EmitterFlags2 & bUseRandomSubdivision) {
       if (SubdivisionEnd != 0)
         P.Subdivision = (SBYTE)appFastTruncate((FLOAT)SubdivisionStart +
-                                               (FLOAT)(SubdivisionEnd - SubdivisionStart) * appFrand());
+                                               (FLOAT)((SQWORD)SubdivisionEnd - SubdivisionStart) * appFrand());
       else
         P.Subdivision = (SBYTE)appFastTruncate((FLOAT)TextureUSubdivisions *
                                                ((FLOAT)TextureVSubdivisions * appFrand()));
@@ -712,7 +729,8 @@ void UParticleEmitter::PlayParticleSound(INT Number, const FRange& Index, INT Ba
   INT Count = Lo != Hi ? appFastTruncate(Hi - Lo + 1.f) : Sounds.Num();
   if (Count <= 0)
     Count = 1;
-  const INT Which = Clamp(Number % Count + Base, 0, Sounds.Num() - 1);
+  // In 64 bits: the base is a stored float's integer part, any number.
+  const INT Which = (INT)Clamp<SQWORD>((SQWORD)(Number % Count) + Base, 0, Sounds.Num() - 1);
   if (Owner->ActorFlags & AActor::bDestroyed)
     return;
   const FParticleSound& S = Sounds(Which);

@@ -216,6 +216,10 @@ UBOOL UParticleEmitter::UpdateLiveParticle(INT Index, FLOAT DeltaTime, INT Joint
       return 0;
     }
     SpawnParticle(Index, RespawnAge(*P, InitialTimeRange), 0, 0, FVector(0.f, 0.f, 0.f));
+    // A beam's spawn raises events whose script may rebuild or empty the pool.
+    if (Index >= Particles.Num())
+      return 0;
+    P = &Particles(Index);
   } else {
     if (bMove) {
       P->Velocity += Acceleration * DeltaTime;
@@ -304,6 +308,9 @@ UBOOL UParticleEmitter::UpdateLiveParticle(INT Index, FLOAT DeltaTime, INT Joint
           return 0;
         }
         SpawnParticle(Index, 0.5f * DeltaTime, 0, 0, FVector(0.f, 0.f, 0.f));
+        if (Index >= Particles.Num())
+          return 0;
+        P = &Particles(Index);
         bBounce = 0;
       }
       if (bBounce) {
@@ -316,7 +323,10 @@ UBOOL UParticleEmitter::UpdateLiveParticle(INT Index, FLOAT DeltaTime, INT Joint
         P->HitCount++;
       }
       SpawnIntoOtherEmitter(DeltaTime, HitLocation, HitNormal);
-      // A spawn into this very emitter never moves the pool; P stays valid.
+      // A spawn into a beam raises events whose script may rebuild or empty
+      // this emitter's pool too.
+      if (Index >= Particles.Num())
+        return 0;
       P = &Particles(Index);
     }
   }

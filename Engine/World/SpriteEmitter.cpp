@@ -1,5 +1,7 @@
 #include "Engine/World/SpriteEmitter.h"
 
+#include <climits>
+
 #include "Core/Object/Class.h"
 #include "Core/Object/CoreScriptStructs.h"
 #include "Core/Object/ScriptLayout.h"
@@ -144,7 +146,9 @@ INT USpriteEmitter::FillVertices(FSpriteParticleVertex* Dest, INT MaxVertices, F
   Up.Normalize();
   Right.Normalize();
   Facing.Normalize();
-  const INT U = TextureUSubdivisions, V = TextureVSubdivisions, T = U * V;
+  // The sub-image count in 64 bits, as the stored counts may be any numbers.
+  const INT U = TextureUSubdivisions, V = TextureVSubdivisions;
+  const INT T = (INT)Clamp<SQWORD>((SQWORD)U * V, INT_MIN, INT_MAX);
   const FParticleZoneTint ZoneTint(this);
   INT Written = 0;
   for (INT i = 0; i < Min(ActiveParticles, Particles.Num()) && Written + 4 <= MaxVertices; i++) {
@@ -232,7 +236,8 @@ INT USpriteEmitter::FillVertices(FSpriteParticleVertex* Dest, INT MaxVertices, F
           while (F < SubdivisionScale.Num() && SubdivisionScale(F) < R)
             F++;
         } else if (SubdivisionEnd != 0) {
-          F = SubdivisionStart + appFloor(R * (FLOAT)Max(1, SubdivisionEnd - SubdivisionStart));
+          const SQWORD Span = Max<SQWORD>(1, (SQWORD)SubdivisionEnd - SubdivisionStart);
+          F = (INT)Clamp<SQWORD>(SubdivisionStart + (SQWORD)appFloor(R * (FLOAT)Span), INT_MIN, INT_MAX);
         } else {
           F = appFloor(R * (FLOAT)T);
         }

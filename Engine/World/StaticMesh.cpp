@@ -490,9 +490,32 @@ void UStaticMesh::Destroy() {
   UPrimitive::Destroy();
 }
 
+namespace {
+
+// Static meshes whose call goes on to their collision model right now. A
+// collision model may itself be a static mesh with a model of its own; meshes
+// that name each other (or themselves) would recurse without end, so a mesh
+// passes a call on only while fewer than MaxCollisionModelDepth do so.
+INT GCollisionModelDepth = 0;
+constexpr INT MaxCollisionModelDepth = 4;
+
+struct FCollisionModelCall {
+  FCollisionModelCall() { GCollisionModelDepth++; }
+  ~FCollisionModelCall() { GCollisionModelDepth--; }
+};
+
+}  // namespace
+
+UPrimitive* UStaticMesh::UsableCollisionModel() const {
+  return GCollisionModelDepth < MaxCollisionModelDepth ? CollisionModel : nullptr;
+}
+
 void UStaticMesh::Rename(const TCHAR* NewName, UObject* NewOuter) {
-  if (NewOuter && CollisionModel && CollisionModel->GetOuter() == GetOuter())
-    CollisionModel->Rename(CollisionModel->GetName(), NewOuter);
+  UPrimitive* Model = UsableCollisionModel();
+  if (NewOuter && Model && Model->GetOuter() == GetOuter()) {
+    const FCollisionModelCall Call;
+    Model->Rename(Model->GetName(), NewOuter);
+  }
   UPrimitive::Rename(NewName, NewOuter);
 }
 
@@ -533,10 +556,12 @@ UBOOL UStaticMesh::LineCheck(FCheckResult& Result, AActor* Owner, const FVector&
   // mesh itself.
   const UBOOL bSimple = !(TraceFlags & TB_ShadowTrace);
   const DWORD SimpleBit = bZeroExtent ? UseSimpleLineCollision : UseSimpleBoxCollision;
-  if (bSimple && (OwnerUsesCylinder(Owner) || (CollisionModel && (StaticMeshFlags & SimpleBit)))) {
+  UPrimitive* Model = UsableCollisionModel();
+  if (bSimple && (OwnerUsesCylinder(Owner) || (Model && (StaticMeshFlags & SimpleBit)))) {
+    const FCollisionModelCall Call;
     const UBOOL bClear = OwnerUsesCylinder(Owner)
                              ? UPrimitive::LineCheck(Result, Owner, End, Start, Extent, ExtraNodeFlags, TraceFlags)
-                             : CollisionModel->LineCheck(Result, Owner, End, Start, Extent, ExtraNodeFlags, TraceFlags);
+                             : Model->LineCheck(Result, Owner, End, Start, Extent, ExtraNodeFlags, TraceFlags);
     if (!bClear)
       FillMaterial(Result, Materials);
     return bClear;
@@ -582,8 +607,10 @@ UBOOL UStaticMesh::PointCheck(FCheckResult& Result, AActor* Owner, const FVector
                               DWORD ExtraNodeFlags) {
   if (OwnerUsesCylinder(Owner))
     return UPrimitive::PointCheck(Result, Owner, Location, Extent, ExtraNodeFlags);
-  if (CollisionModel && (StaticMeshFlags & UseSimpleBoxCollision))
-    return CollisionModel->PointCheck(Result, Owner, Location, Extent, ExtraNodeFlags);
+  if (UPrimitive* Model = UsableCollisionModel(); Model && (StaticMeshFlags & UseSimpleBoxCollision)) {
+    const FCollisionModelCall Call;
+    return Model->PointCheck(Result, Owner, Location, Extent, ExtraNodeFlags);
+  }
   if (!kDOPTree.Nodes.Num())
     return 1;
   FkDOPPointCollisionCheck Check(&Result, Owner, this, kDOPTree, VertexStream.Vertices, Location, Extent);
@@ -600,8 +627,10 @@ FBox UStaticMesh::GetCollisionBoundingBox(const AActor* Owner) const {
   if (OwnerUsesCylinder(Owner))
     return UPrimitive::GetCollisionBoundingBox(Owner);
   FBox Box = Owner ? BoundingBox.TransformBy(const_cast<AActor*>(Owner)->LocalToWorld()) : BoundingBox;
-  if (CollisionModel)
-    Box += CollisionModel->GetCollisionBoundingBox(Owner);
+  if (UPrimitive* Model = UsableCollisionModel()) {
+    const FCollisionModelCall Call;
+    Box += Model->GetCollisionBoundingBox(Owner);
+  }
   if (Owner && (Owner->ActorFlags2 & AActor::bHasKineticModel))
     if (FMcdModel* Model = (FMcdModel*)Owner->getKModel()) {
       FLOAT Min[3], Max[3];

@@ -335,7 +335,9 @@ public:
   // pulled back (0.1 for traces of 1 to 40 units, 4 units' worth for longer,
   // 0.1 unit's for shorter); a swept box that starts touching the mesh is
   // tried again from 5 units back. Hits without a material get the first
-  // record's. A mesh without tree nodes is never hit.
+  // record's. A mesh without tree nodes is never hit. A collision model
+  // that is a static mesh may pass the call on to its own, a few deep at
+  // most (meshes naming each other end there and answer with their trees).
   UBOOL PointCheck(FCheckResult& Result, AActor* Owner, const FVector& Location, const FVector& Extent,
                    DWORD ExtraNodeFlags) override;
   UBOOL LineCheck(FCheckResult& Result, AActor* Owner, const FVector& End, const FVector& Start,
@@ -351,4 +353,9 @@ public:
   // Half the size and the centre of the collision bounding box.
   FVector GetEncroachExtent(AActor* Owner) override;
   FVector GetEncroachCenter(AActor* Owner) override;
+
+private:
+  // CollisionModel, or null while the calls passed on to collision models
+  // are already as deep as they may go.
+  UPrimitive* UsableCollisionModel() const;
 };

@@ -38,14 +38,15 @@ UBOOL FLineBoxIntersection(const FBox& Box, const FVector& Start, const FVector&
 
 // Whether the sector holding quad (X, Y) may be hit: its box is tested once a
 // trace, the answer kept in Cache (0 unknown, 1 missed, 2 met).
+// Cache holds a byte for each of the terrain's sectors.
 UBOOL SectorRejectFailed(const ATerrainInfo* Info, BYTE* Cache, const FVector& Start, const FVector& End,
                          const FVector& Direction, const FVector& InvDirection, INT X, INT Y) {
   const INT Size = Clamp(Info->SectorSize, 2, 256);
   const INT SX = X / Size, SY = Y / Size;
   if (SX >= Info->SectorsX || SY >= Info->SectorsY)
     return 0;  // the last row and column of quads belong to no sector
-  const INT i = SX + Info->SectorsX * SY;
-  if (i >= Info->Sectors.Num() || !Info->Sectors(i))
+  const SQWORD i = SX + (SQWORD)Info->SectorsX * SY;
+  if (i >= Info->Sectors.Num() || !Info->Sectors((INT)i))
     return 0;
   if (Cache[i] == 0)
     Cache[i] = FLineBoxIntersection(Info->Sectors(i)->BoundingBox, Start, End, Direction, InvDirection) ? 2 : 1;
@@ -136,7 +137,9 @@ UBOOL ATerrainInfo::LineCheck(FCheckResult& Result, const FVector& End, const FV
   BYTE* Cache = nullptr;
   FVector D(0.f, 0.f, 0.f), InvD(0.f, 0.f, 0.f);
   if (Extent.IsZero()) {
-    Cache = NewZeroed<BYTE>(GMem, Max(SectorsX * SectorsY, 1));
+    // A byte for each sector the reject may look up (SectorsX x SectorsY of
+    // a sound terrain).
+    Cache = NewZeroed<BYTE>(GMem, Max(Sectors.Num(), 1));
     D = End - Start;
     // Infinities for a zero component, as the slab test expects.
     InvD = FVector(1.f / D.X, 1.f / D.Y, 1.f / D.Z);
@@ -157,9 +160,11 @@ UBOOL ATerrainInfo::LineCheck(FCheckResult& Result, const FVector& End, const FV
     return LineCheckWithQuad(X, Y, Result, End, Start, Extent, TraceFlags, bIgnoreVisibility);
   };
   // Walks the lines of Major from Major0 to Major1; on each, the Minor cells
-  // under the footprint. SwapAxes says whether Major is Y.
+  // under the footprint. SwapAxes says whether Major is Y. Grid coordinates
+  // are truncated with saturation: a trace's ends and the stored transform
+  // may put them past the int range (or make them NaN).
   auto Walk = [&](FLOAT S0, FLOAT S1, FLOAT M0, FLOAT M1, INT Last, INT LastMinor, UBOOL bSwap) {
-    const INT A0 = Clamp((INT)S0, 0, Last), A1 = Clamp((INT)S1, 0, Last);
+    const INT A0 = Clamp(appFastTruncate(S0), 0, Last), A1 = Clamp(appFastTruncate(S1), 0, Last);
     const INT Step = A1 >= A0 ? 1 : -1;
     const FLOAT k = (M1 - M0) / (S1 - S0), c = M1 - k * S1;
     INT FirstHit = -1;
@@ -169,7 +174,7 @@ UBOOL ATerrainInfo::LineCheck(FCheckResult& Result, const FVector& End, const FV
         Exchange(m0, m1);
       m0 -= R;
       m1 += R;
-      const INT B0 = Clamp((INT)m0, 0, LastMinor), B1 = Clamp((INT)m1, 0, LastMinor);
+      const INT B0 = Clamp(appFastTruncate(m0), 0, LastMinor), B1 = Clamp(appFastTruncate(m1), 0, LastMinor);
       UBOOL bLineHit = 0;
       for (INT b = B0; b <= B1; b++)
         if (bSwap ? Test(b, a) : Test(a, b))
@@ -185,11 +190,13 @@ UBOOL ATerrainInfo::LineCheck(FCheckResult& Result, const FVector& End, const FV
         break;
     }
   };
-  const INT X0 = Clamp((INT)HStart.X, 0, HeightmapX - 2), X1 = Clamp((INT)HEnd.X, 0, HeightmapX - 2);
+  const INT X0 = Clamp(appFastTruncate(HStart.X), 0, HeightmapX - 2);
+  const INT X1 = Clamp(appFastTruncate(HEnd.X), 0, HeightmapX - 2);
   if (X0 != X1) {
     Walk(HStart.X, HEnd.X, HStart.Y, HEnd.Y, HeightmapX - 2, HeightmapY - 2, 0);
   } else {
-    const INT Y0 = Clamp((INT)HStart.Y, 0, HeightmapY - 2), Y1 = Clamp((INT)HEnd.Y, 0, HeightmapY - 2);
+    const INT Y0 = Clamp(appFastTruncate(HStart.Y), 0, HeightmapY - 2);
+    const INT Y1 = Clamp(appFastTruncate(HEnd.Y), 0, HeightmapY - 2);
     if (Y0 == Y1)
       bAnyHit = Test(X0, Y0);
     else

@@ -303,6 +303,13 @@ void ATerrainInfo::RenderDecorations(FLevelSceneNode* SceneNode, FRenderInterfac
     FRotator Rotation = Player->Rotation;
     Player->eventPlayerCalcView(ViewActor, Location, Rotation);
     gCamDir = Rotation.Vector();
+    // Script the event ran may have destroyed the terrain or set its sectors
+    // up again (an edit): the order made above no longer fits; nothing more
+    // is drawn this frame.
+    if (IsPendingKill() || !DecoSectorOrder || Sectors.Num() != NumSectors) {
+      GXSetClipMode(GX_CLIP_ENABLE);
+      return;
+    }
   }
 
   for (INT l = 0; l < DecoLayers.Num(); l++) {

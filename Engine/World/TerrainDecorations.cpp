@@ -59,7 +59,9 @@ void ATerrainInfo::UpdateDecorations(INT SectorIndex) {
     I.DecoInfos.Empty((INT)(Quads * Tries));
     const FLOAT Lo = Min(L.SizeRange.Min, L.SizeRange.Max);
     const FLOAT Span = Max(L.SizeRange.Min, L.SizeRange.Max) - Lo;
-    appSRandInit(L.RandomSeed + SectorIndex);
+    // Added as unsigned numbers: a seed near the int range's end wraps, the
+    // generator taking the same bits.
+    appSRandInit((INT)((DWORD)L.RandomSeed + (DWORD)SectorIndex));
     for (INT y = 0; y < T->QuadsY; y++) {
       for (INT x = 0; x < T->QuadsX; x++) {
         const INT GX = T->OffsetX + x, GY = T->OffsetY + y;

@@ -206,7 +206,7 @@ FString OrbAlphaTextureFault(UTexture* Texture) {
 }
 
 INT GetOrbTexelAlpha(UTexture* Texture, FLOAT U, FLOAT V) {
-  return FOrbAlphaTexels(Texture).Read((DWORD)(INT)U, (DWORD)(INT)V);
+  return FOrbAlphaTexels(Texture).Read((DWORD)appFastTruncate(U), (DWORD)appFastTruncate(V));
 }
 
 INT ATerrainInfo::GetLayerAlpha(INT X, INT Y, INT Layer, UTexture* Texture) const {
@@ -255,7 +255,8 @@ void ATerrainInfo::CalcLayerTexCoords() {
       Layer.UScale = 1.f;
     if (Abs(Layer.VScale) < 0.0001f)
       Layer.VScale = 1.f;
-    FCoords T = GMath.UnitCoords / FRotator(0, (INT)Layer.MappingRotation, 0);
+    // The stored rotation is any float: truncated with saturation.
+    FCoords T = GMath.UnitCoords / FRotator(0, appFastTruncate(Layer.MappingRotation), 0);
     T *= ToHeightmap.Transpose();
     T.XAxis /= Layer.UScale;
     T.YAxis /= Layer.VScale;
@@ -352,16 +353,17 @@ void ATerrainInfo::GenerateWeightStreams(INT StartX, INT StartY, INT EndX, INT E
   }
   const INT X0 = Max(StartX, 0), Y0 = Max(StartY, 0);
   const INT X1 = Min(EndX, HeightmapX), Y1 = Min(EndY, HeightmapY);
-  if (n > 0)
+  // The streams hold Count bytes each (refitted above); a vertex stream left
+  // from another grid size (an edit of the height texture, whose colours are
+  // gone) is weighed by no stream, the first included.
+  const UBOOL bFits = Y1 <= Y0 || X1 <= X0 || (QWORD)(Y1 - 1) * HeightmapX + X1 <= (QWORD)Count;
+  if (n > 0 && bFits)
     for (INT y = Y0; y < Y1; y++)
       for (INT x = X0; x < X1; x++) WeightStreams(0).Weights(x + y * HeightmapX) = 255;
   const FRenderCaps* Caps = GetRenderCaps();
   const UBOOL bScaleLower = Caps && Caps->Caps[6] > 0;
-  // The streams hold Count bytes each (refitted above); a vertex stream left
-  // from another grid size (an edit without colours) is not weighed past.
   BYTE* Weights[MaxLayers];
   for (INT k = 0; k < n; k++) Weights[k] = WeightStreams(k).Weights.GetData();
-  const UBOOL bFits = Y1 <= Y0 || (QWORD)(Y1 - 1) * HeightmapX + X1 <= (QWORD)Count;
   for (INT k = 1; k < n && bFits; k++) {
     UTexture* Alpha = Layers[k].AlphaMap;
     LoadFirstMip(Alpha);
@@ -488,9 +490,10 @@ void UTerrainSector::GenerateTriangles() {
   // (H - O.Z) * A.Z for axis A of ToWorld (as TransformPointBy sums it): the
   // X terms are taken once per column, the Y terms once per row.
   const FCoords& W = Info->ToWorld;
-  // Sectors are at most 256 quads wide; a wider stored one takes the heap.
+  // Sectors are at most 256 quads wide; a wider stored one takes the heap
+  // (an array as wide as the grid's rows may be).
   FVector Narrow[257];
-  TArray<FVector> Wide;
+  TArray<FVector, INT, 2147483616> Wide;
   FVector* Columns = Narrow;
   if (QuadsX >= 257) {
     Wide.Add(QuadsX + 1);
@@ -552,11 +555,13 @@ void UTerrainSector::GenerateTriangles() {
   IndexBuffer.Reset();
   // The index range is kept while the quads are written.
   DWORD LoIndex = 0x7FFFFFFF, HiIndex = 0;
-  // Only quads of the grid are indexed: the grid's points (at most
-  // MaxGridPoints with a vertex stream) keep every index within 16 bits, and
-  // the room within 32.
-  if (Info->VertexStreams.Num() > 0 && QuadsX > 0 && QuadsY > 0 && LiesInGrid() &&
-      (SQWORD)4 * QuadsX * QuadsY <= (SQWORD)4 * ATerrainInfo::MaxGridPoints) {
+  // Only quads of the grid are indexed, and only while the vertex stream
+  // holds the grid's points (an edit of the height texture leaves the last
+  // grid's stream): at most MaxGridPoints of them keep every index within 16
+  // bits and within the stream, and the room within 32.
+  const SQWORD GridPoints = (SQWORD)HX * Info->HeightmapY;
+  if (Info->VertexStreams.Num() > 0 && Info->VertexStreams(0).Vertices.Num() == GridPoints && QuadsX > 0 &&
+      QuadsY > 0 && LiesInGrid() && (SQWORD)4 * QuadsX * QuadsY <= (SQWORD)4 * ATerrainInfo::MaxGridPoints) {
     // Room for every quad at once (the store is kept from the last
     // generation); the hidden quads' room is dropped after.
     TArray<_WORD, INT, 2147483616>& Indices = IndexBuffer.Indices;

@@ -1,5 +1,7 @@
 #include "Engine/World/TerrainInfo.h"
 
+#include <cmath>
+
 #include "Engine/Game/Engine.h"
 
 #include "Core/Object/Class.h"
@@ -143,6 +145,16 @@ void ATerrainInfo::RefitBitmap(TArray<DWORD>& Bitmap, DWORD Fill) {
 
 void ATerrainInfo::SetupSectors() {
   const INT n = Clamp(SectorSize, 2, 256);
+  // A height texture that cannot give a grid leaves the terrain without one,
+  // as a load refuses it.
+  if (HeightmapTexture) {
+    const FString Why = HeightTextureFault(0);
+    if (Why.Len()) {
+      GWarn->Logf(NAME_Warning, "Terrain %s: HeightmapTexture %s refused: %s", *GetPathName(),
+                  *HeightmapTexture->GetPathName(), *Why);
+      HeightmapTexture = nullptr;
+    }
+  }
   if (HeightmapTexture) {
     const UBOOL bWasEmpty = HeightmapX == 0 && HeightmapY == 0;
     HeightmapX = HeightmapTexture->USize;
@@ -297,43 +309,125 @@ UPrimitive* ATerrainInfo::GetPrimitive() {
   return Primitive;
 }
 
+FString ATerrainInfo::HeightTextureFault(UBOOL bStoredGrid) const {
+  UTexture* Heights = HeightmapTexture;
+  if (!Heights)
+    return FString();
+  // Bytes a texel of the formats heights are read from (others read 0).
+  const INT TexelBytes = Heights->Format == TEXF_G16 ? 2
+                         : Heights->Format == TEXF_P8 || Heights->Format == TEXF_L8 || Heights->Format == TEXF_A8 ||
+                                 Heights->Format == TEXF_AL8
+                             ? 1
+                             : 0;
+  const SQWORD Points = (SQWORD)Heights->USize * Heights->VSize;
+  const SQWORD Bytes = Points * TexelBytes;
+  if (Heights->USize <= 0 || Heights->VSize <= 0 || Points > 0x7FFFFFFF || Bytes > 0x7FFFFFFF)
+    return FString::Printf("its size %i x %i overflows", Heights->USize, Heights->VSize);
+  // The grid's bitmaps and sectors live in 16-bit arrays.
+  const INT n = Clamp(SectorSize, 2, 256);
+  if (Points / 32 > TArray<DWORD>::Limit)
+    return FString::Printf("its %i x %i points need more bitmap words than the %i an array holds", Heights->USize,
+                           Heights->VSize, TArray<DWORD>::Limit);
+  if ((SQWORD)(Heights->USize / n) * (Heights->VSize / n) > TArray<UTerrainSector*>::Limit)
+    return FString::Printf("its %i x %i points make more sectors of %i than the %i an array holds", Heights->USize,
+                           Heights->VSize, n, TArray<UTerrainSector*>::Limit);
+  if (bStoredGrid && (Heights->USize != HeightmapX || Heights->VSize != HeightmapY))
+    return FString::Printf("its size %i x %i is not the grid's %i x %i", Heights->USize, Heights->VSize, HeightmapX,
+                           HeightmapY);
+  if (Bytes > 0) {
+    INT Held = 0;
+    if (Heights->Mips.Num() > 0) {
+      Heights->Mips(0).DataArray.Load();
+      Held = Heights->Mips(0).DataArray.Num();
+    }
+    if (Held < Bytes)
+      return FString::Printf("its first mip holds %i bytes, less than its %i x %i texels", Held, Heights->USize,
+                             Heights->VSize);
+  }
+  return FString();
+}
+
+namespace {
+
+UBOOL FiniteVector(const FVector& V) { return std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z); }
+
+UBOOL FiniteCoords(const FCoords& C) {
+  return FiniteVector(C.Origin) && FiniteVector(C.XAxis) && FiniteVector(C.YAxis) && FiniteVector(C.ZAxis);
+}
+
+// Whether A and B agree to a float's rounding (relative to their size).
+UBOOL Agree(FLOAT A, FLOAT B) { return std::fabs(A - B) <= 1e-4f * Max(1.f, Max(std::fabs(A), std::fabs(B))); }
+
+UBOOL AgreeVector(const FVector& A, const FVector& B) { return Agree(A.X, B.X) && Agree(A.Y, B.Y) && Agree(A.Z, B.Z); }
+
+UBOOL AgreeCoords(const FCoords& A, const FCoords& B) {
+  return AgreeVector(A.Origin, B.Origin) && AgreeVector(A.XAxis, B.XAxis) && AgreeVector(A.YAxis, B.YAxis) &&
+         AgreeVector(A.ZAxis, B.ZAxis);
+}
+
+}  // namespace
+
 void ATerrainInfo::RefuseDamagedData() {
   // The height texture: its size, its first mip's bytes, the stored grid.
   if (UTexture* Heights = HeightmapTexture) {
-    // Bytes a texel of the formats heights are read from (others read 0).
-    const INT TexelBytes = Heights->Format == TEXF_G16 ? 2
-                           : Heights->Format == TEXF_P8 || Heights->Format == TEXF_L8 || Heights->Format == TEXF_A8 ||
-                                   Heights->Format == TEXF_AL8
-                               ? 1
-                               : 0;
-    const SQWORD Bytes = (SQWORD)Heights->USize * Heights->VSize * TexelBytes;
-    FString Why;
-    if (Heights->USize <= 0 || Heights->VSize <= 0 || (SQWORD)Heights->USize * Heights->VSize > 0x7FFFFFFF ||
-        Bytes > 0x7FFFFFFF) {
-      Why = FString::Printf("its size %i x %i overflows", Heights->USize, Heights->VSize);
-    } else if (Heights->USize != HeightmapX || Heights->VSize != HeightmapY) {
-      Why = FString::Printf("its size %i x %i is not the grid's %i x %i", Heights->USize, Heights->VSize, HeightmapX,
-                            HeightmapY);
-    } else if (Bytes > 0) {
-      INT Held = 0;
-      if (Heights->Mips.Num() > 0) {
-        Heights->Mips(0).DataArray.Load();
-        Held = Heights->Mips(0).DataArray.Num();
-      }
-      if (Held < Bytes)
-        Why = FString::Printf("its first mip holds %i bytes, less than its %i x %i texels", Held, Heights->USize,
-                              Heights->VSize);
-    }
+    const FString Why = HeightTextureFault(1);
     if (Why.Len()) {
       GWarn->Logf(NAME_Warning, "Terrain %s: HeightmapTexture %s refused: %s", *GetPathName(),
                   *Heights->GetPathName(), *Why);
       HeightmapTexture = nullptr;
     }
   }
+  // The scale: a grid step of no length, or of no finite one, has no grid.
+  const UBOOL bScale = FiniteVector(TerrainScale) && TerrainScale.X != 0.f && TerrainScale.Y != 0.f &&
+                       TerrainScale.Z != 0.f;
+  if (HeightmapTexture && !bScale) {
+    GWarn->Logf(NAME_Warning, "Terrain %s: TerrainScale (%g, %g, %g) refused: a grid step must be finite and not 0",
+                *GetPathName(), TerrainScale.X, TerrainScale.Y, TerrainScale.Z);
+    HeightmapTexture = nullptr;
+  }
   // Without a height texture the grid has no size and no sectors.
   if (!HeightmapTexture) {
     HeightmapX = HeightmapY = SectorsX = SectorsY = 0;
     Sectors.Empty();
+  }
+  // The stored coordinate systems: ToWorld finite with TerrainScale's axes
+  // (else both are made again from TerrainScale and Location), ToHeightmap
+  // its inverse (else made again as that).
+  if (bScale) {
+    const FCoords Axes(FVector(0.f, 0.f, 0.f), FVector(TerrainScale.X, 0.f, 0.f), FVector(0.f, TerrainScale.Y, 0.f),
+                       FVector(0.f, 0.f, TerrainScale.Z / 256.f));
+    if (!FiniteCoords(ToWorld) || !AgreeVector(ToWorld.XAxis, Axes.XAxis) || !AgreeVector(ToWorld.YAxis, Axes.YAxis) ||
+        !AgreeVector(ToWorld.ZAxis, Axes.ZAxis)) {
+      GWarn->Logf(NAME_Warning,
+                  "Terrain %s: ToWorld refused: it is not a finite grid of TerrainScale (%g, %g, %g); made again from "
+                  "TerrainScale and Location",
+                  *GetPathName(), TerrainScale.X, TerrainScale.Y, TerrainScale.Z);
+      CalcCoords();
+    } else if (!FiniteCoords(ToHeightmap) || !AgreeCoords(ToHeightmap, ToWorld.Inverse())) {
+      GWarn->Logf(NAME_Warning, "Terrain %s: ToHeightmap refused: it is not ToWorld's inverse; made again as that",
+                  *GetPathName());
+      ToHeightmap = ToWorld.Inverse();
+    }
+  }
+  // The sector counts are the grid's in sectors of SectorSize, and the
+  // sectors one for each (traces and projectors find a sector by its column
+  // and row).
+  if (HeightmapTexture) {
+    const INT n = Clamp(SectorSize, 2, 256);
+    const INT CountX = HeightmapX / n, CountY = HeightmapY / n;
+    if (SectorsX != CountX || SectorsY != CountY) {
+      GWarn->Logf(NAME_Warning,
+                  "Terrain %s: SectorsX, SectorsY %i x %i refused: the %i x %i grid in sectors of %i has %i x %i; "
+                  "those are used",
+                  *GetPathName(), SectorsX, SectorsY, HeightmapX, HeightmapY, n, CountX, CountY);
+      SectorsX = CountX;
+      SectorsY = CountY;
+    }
+    if (Sectors.Num() != SectorsX * SectorsY) {
+      GWarn->Logf(NAME_Warning, "Terrain %s: Sectors refused: %i sectors where the grid has %i x %i", *GetPathName(),
+                  Sectors.Num(), SectorsX, SectorsY);
+      Sectors.Empty();
+    }
   }
   for (INT l = 0; l < DecoLayers.Num(); l++) {
     UTexture* Density = DecoLayers(l).DensityTexture;
@@ -358,7 +452,9 @@ void ATerrainInfo::RefuseDamagedData() {
     if (!Sector)
       continue;
     FString Why;
-    if (Sector->Info != this)
+    if (!Sector->Info)
+      Why = "it names no terrain";
+    else if (Sector->Info != this)
       Why = "it belongs to another terrain";
     else if (!Sector->LiesInGrid())
       Why = FString::Printf("its %i x %i quads at %i, %i do not lie in the %i x %i grid", Sector->QuadsX,

@@ -349,8 +349,9 @@ public:
   // (GetHeightmap and generation load them again on demand).
   void PostLevelLoad();
 
-  // Grid size 0 without HeightmapTexture; the bitmaps refit; sectors rebuilt
-  // when their count changes.
+  // Grid size 0 without HeightmapTexture, or when HeightmapTexture cannot
+  // give a grid (one warning, and the texture is let go); the bitmaps refit;
+  // sectors rebuilt when their count changes.
   void SetupSectors();
   void CalcCoords();
   // Generates once after a load: Update when a load asked for it.
@@ -455,20 +456,24 @@ public:
       return;
     const INT Size = Clamp(SectorSize, 2, 256);
     const FBox Grid = Box.TransformBy(ToHeightmap);
-    const INT MinX = appFloor(Grid.Min.X), MinY = appFloor(Grid.Min.Y);
-    const INT MaxX = appFloor(Grid.Max.X), MaxY = appFloor(Grid.Max.Y);
+    // In 64 bits: the floors saturate at the int range, whose ends the
+    // differences below would pass.
+    const SQWORD MinX = appFloor(Grid.Min.X), MinY = appFloor(Grid.Min.Y);
+    const SQWORD MaxX = appFloor(Grid.Max.X), MaxY = appFloor(Grid.Max.Y);
     // Floor division, so that a box left of the grid starts left of sector 0.
-    auto SectorOf = [Size](INT Quad) { return Quad >= 0 ? Quad / Size : -((-Quad + Size - 1) / Size); };
-    const INT FromX = Max(SectorOf(MinX), 0), ToX = Min(SectorOf(MaxX), SectorsX - 1);
-    const INT FromY = Max(SectorOf(MinY), 0), ToY = Min(SectorOf(MaxY), SectorsY - 1);
+    auto SectorOf = [Size](SQWORD Quad) { return Quad >= 0 ? Quad / Size : -((-Quad + Size - 1) / Size); };
+    const INT FromX = (INT)Max<SQWORD>(SectorOf(MinX), 0), ToX = (INT)Min<SQWORD>(SectorOf(MaxX), SectorsX - 1);
+    const INT FromY = (INT)Max<SQWORD>(SectorOf(MinY), 0), ToY = (INT)Min<SQWORD>(SectorOf(MaxY), SectorsY - 1);
+    auto Local = [](SQWORD Quad, SQWORD First, INT Quads) { return (INT)Clamp<SQWORD>(Quad - First, 0, Quads - 1); };
     for (INT Y = FromY; Y <= ToY; Y++)
       for (INT X = FromX; X <= ToX; X++) {
-        const INT Index = X + Y * SectorsX;
-        UTerrainSector* Sector = Index < Sectors.Num() ? Sectors(Index) : nullptr;
+        const SQWORD Index = X + (SQWORD)Y * SectorsX;
+        UTerrainSector* Sector = Index < Sectors.Num() ? Sectors((INT)Index) : nullptr;
         if (!Sector || !Sector->BoundingBox.Intersect(Box))
           continue;
-        Func(Sector, Index, Clamp(MinX - X * Size, 0, Sector->QuadsX - 1), Clamp(MinY - Y * Size, 0, Sector->QuadsY - 1),
-             Clamp(MaxX - X * Size, 0, Sector->QuadsX - 1), Clamp(MaxY - Y * Size, 0, Sector->QuadsY - 1));
+        const SQWORD FirstX = (SQWORD)X * Size, FirstY = (SQWORD)Y * Size;
+        Func(Sector, (INT)Index, Local(MinX, FirstX, Sector->QuadsX), Local(MinY, FirstY, Sector->QuadsY),
+             Local(MaxX, FirstX, Sector->QuadsX), Local(MaxY, FirstY, Sector->QuadsY));
       }
   }
   // Hands each dynamic projector's quads to the sectors its box reaches:
@@ -511,12 +516,22 @@ public:
 
 private:
   // Once every object of the load is read: a height texture whose size
-  // overflows, disagrees with its bytes or is not the stored grid's leaves
-  // the terrain without grid and sectors; a density texture too large for the
-  // grid or whose bytes disagree with its size is dropped from its layer; a
-  // sector of another terrain or outside the grid is dropped. One warning
-  // each, naming the terrain and the field.
+  // overflows, passes the arrays, disagrees with its bytes or is not the
+  // stored grid's, or a TerrainScale that is not finite or 0 on an axis,
+  // leaves the terrain without grid and sectors; a ToWorld that is not finite
+  // or not TerrainScale's is made again from TerrainScale and Location, a
+  // ToHeightmap that is not its inverse made again as that; sector counts
+  // that are not the grid's in sectors of SectorSize are replaced by those,
+  // and a sector list of another length is dropped; a density texture too
+  // large for the grid or whose bytes disagree with its size is dropped from
+  // its layer; a sector of another terrain or outside the grid is dropped.
+  // One warning each, naming the terrain and the field.
   void RefuseDamagedData();
+  // Why HeightmapTexture cannot give the grid (empty when it can): its size
+  // overflows, its grid needs more bitmap words or sectors than the 16-bit
+  // arrays hold, with bStoredGrid it is not the stored grid's, or its first
+  // mip holds fewer bytes than its texels. Loads the mip.
+  FString HeightTextureFault(UBOOL bStoredGrid) const;
   // Refits a bitmap to BitmapWords(), every word Fill, when its count differs.
   void RefitBitmap(TArray<DWORD>& Bitmap, DWORD Fill);
   UBOOL GetBitmapBit(const TArray<DWORD>& Bitmap, INT X, INT Y, UBOOL bPast) const {

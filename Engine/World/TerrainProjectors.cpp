@@ -179,7 +179,13 @@ void ATerrainInfo::RenderDynamicProjectors(FLevelSceneNode* SceneNode, FRenderIn
   const INT Size = Clamp(SectorSize, 2, 256);
   for (INT v = 0; v < NumVisible; v++) {
     UTerrainSector* S = Visible[v];
-    FDynamicTerrainProjector* D = Heads[S->OffsetX / Size + (S->OffsetY / Size) * SectorsX];
+    // The head of the sector's column and row, which the gathering used; a
+    // stored sector whose offsets put it elsewhere (or past the list) has
+    // none.
+    const SQWORD Index = S->OffsetX / Size + (SQWORD)(S->OffsetY / Size) * SectorsX;
+    if (Index < 0 || Index >= Sectors.Num() || Sectors((INT)Index) != S)
+      continue;
+    FDynamicTerrainProjector* D = Heads[Index];
     if (!D)
       continue;
     RI->PushState();

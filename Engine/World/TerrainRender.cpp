@@ -78,17 +78,20 @@ void ATerrainInfo::UpdateDistanceFadeStream(const FVector& ViewOrigin, AZoneInfo
   TArray<BYTE>& Bytes = DistanceFadeStream->Vertices;
   const FTerrainVertexStream& Stream = VertexStreams(0);
   if (Bytes.Num() == 0) {
-    // The 16-bit array holds at most 65504 bytes; generation leaves larger
-    // grids without vertices, so this count always fits.
-    Bytes.AddZeroed(Stream.Vertices.Num() + 4);
+    // A byte for each vertex and four more, within what the 16-bit array
+    // holds (generation leaves larger grids without vertices, but a grid of
+    // 65501 to 65504 points has no room for the four).
+    Bytes.AddZeroed(Min(Stream.Vertices.Num() + 4, TArray<BYTE>::Limit));
   }
   const FMatrix M = ToHeightmap.Matrix();
   FVector V = M.TransformFVector(ViewOrigin);
   V.Z = 0.f;
   const FLOAT Scale = (M.M[0][0] + M.M[1][1]) * 0.5f;
   const FLOAT N = N0 * Scale, F = F0 * Scale;
-  const INT X0 = Clamp((INT)(V.X - F), 0, HeightmapX), X1 = Clamp(appRound(V.X + F), 0, HeightmapX);
-  const INT Y0 = Clamp((INT)(V.Y - F), 0, HeightmapY), Y1 = Clamp(appRound(V.Y + F), 0, HeightmapY);
+  // Saturating: the view and the stored transform may put these past the
+  // int range.
+  const INT X0 = Clamp(appFastTruncate(V.X - F), 0, HeightmapX), X1 = Clamp(appRound(V.X + F), 0, HeightmapX);
+  const INT Y0 = Clamp(appFastTruncate(V.Y - F), 0, HeightmapY), Y1 = Clamp(appRound(V.Y + F), 0, HeightmapY);
   DCMemZero(Bytes.GetData(), (uint32_t)Bytes.Num());
   GQRSetup7(8, 4, 8, 4);
   for (INT y = Y0; y < Y1; y++)

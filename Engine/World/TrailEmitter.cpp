@@ -39,12 +39,16 @@ void FTrailIndexBuffer::GetContents(void* Dest) {
 }
 
 INT UTrailEmitter::GetMaxParticleMemory() {
-  return UParticleEmitter::GetMaxParticleMemory() + 32 * MaxPointsPerTrail + 20;
+  // A ring larger than a pool's records hold is counted at that bound.
+  return UParticleEmitter::GetMaxParticleMemory() + 32 * Clamp(MaxPointsPerTrail, 0, MaxPoolRecords) + 20;
 }
 
 void UTrailEmitter::Initialize(INT Max) {
   UParticleEmitter::Initialize(Max);
   if (Max >= 1) {
+    // Every slot's ring fits the points' array: the ring size is cut so.
+    MaxPointsPerTrail = BoundCount("MaxPointsPerTrail", MaxPointsPerTrail, MaxPointsPerTrail, MostPerSlot(Max),
+                                   *FString::Printf("a pool of %i trails", Max));
     TrailData.AddZeroed(Max * RingSize());
     TrailInfo.AddZeroed(Max);
   }
@@ -64,8 +68,10 @@ void UTrailEmitter::PostEditChange() {
 }
 
 FParticleTrailData* UTrailEmitter::Ring(INT Index) {
+  // In 64 bits: a ring size set after the rings were built may be any
+  // number.
   const INT R = RingSize();
-  if (Index < 0 || (Index + 1) * R > TrailData.Num())
+  if (Index < 0 || (SQWORD)(Index + 1) * R > TrailData.Num())
     return nullptr;
   return &TrailData(Index * R);
 }

@@ -76,7 +76,8 @@ public:
 
   void PostEditChange() override;
   INT GetMaxParticleMemory() override;
-  // The base pool with a ring and a ring record per slot.
+  // The base pool with a ring and a ring record per slot. MaxPointsPerTrail
+  // is cut (one warning) so that the pool's rings fit MaxPoolRecords.
   void Initialize(INT Max) override;
   void CleanUp() override;
   // The base spawn; the slot's trail restarts as two points on the particle.

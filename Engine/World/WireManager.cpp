@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Core/Foundation/MemStack.h"
+#include "Core/Foundation/OutputDevice.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/CoreScriptStructs.h"
 #include "Core/Object/ScriptLayout.h"
@@ -204,8 +205,10 @@ void AWireManager::UpdateBounds() {
   WireFlags |= bBoundsValid;
 }
 
-INT AWireManager::GetNumVertices() {
-  INT Count = 0;
+template <class TFunc>
+INT AWireManager::ForEachWire(TFunc Func, INT* All) {
+  INT Count = 0, Wanted = 0;
+  UBOOL bFull = 0;
   for (INT p = 0; p < Poles.Num(); p++) {
     AUtilityPole* Pole = Poles(p);
     if (!Pole)
@@ -215,28 +218,33 @@ INT AWireManager::GetNumVertices() {
         continue;
       if (Pole->WireSegments[w] < 1)
         Pole->WireSegments[w] = 1;
-      Count += (Pole->WireSegments[w] + 2) * 2;
+      const INT Vertices = (Pole->WireSegments[w] + 2) * 2;
+      Wanted += Vertices;
+      bFull |= Count + Vertices > MaxWireVertices;
+      if (bFull)
+        continue;
+      Count += Vertices;
+      Func(Pole, w);
     }
   }
+  if (All)
+    *All = Wanted;
   return Count;
+}
+
+INT AWireManager::GetNumVertices() {
+  return ForEachWire([](AUtilityPole*, INT) {});
 }
 
 template <class TOut>
 void AWireManager::GenerateAllWires(FLevelSceneNode* SceneNode, TOut& Out) {
   const FVector ViewOrigin = SceneNode ? SceneNode->ViewOrigin : FVector(0, 0, 0);
-  for (INT p = 0; p < Poles.Num(); p++) {
-    AUtilityPole* Pole = Poles(p);
-    if (!Pole || !Pole->NextPole)
-      continue;
-    for (INT w = 0; w < AUtilityPole::NumWires; w++) {
-      if (!Pole->HasWire(w))
-        continue;
-      const FVector A = AttachPoint(Pole, w);
-      const FVector B = AttachPoint(Pole->NextPole, Pole->WireTarget[w] - 1);
-      GenerateWireVertices(Out, FPlane(A.X, A.Y, A.Z, 0.f), FPlane(B.X, B.Y, B.Z, 0.f), ViewOrigin,
-                           Pole->WireSegments[w], 7.f * Pole->WireWidth[w], Pole->WireSag[w]);
-    }
-  }
+  ForEachWire([&](AUtilityPole* Pole, INT w) {
+    const FVector A = AttachPoint(Pole, w);
+    const FVector B = AttachPoint(Pole->NextPole, Pole->WireTarget[w] - 1);
+    GenerateWireVertices(Out, FPlane(A.X, A.Y, A.Z, 0.f), FPlane(B.X, B.Y, B.Z, 0.f), ViewOrigin,
+                         Pole->WireSegments[w], 7.f * Pole->WireWidth[w], Pole->WireSag[w]);
+  });
 }
 
 void AWireManager::UpdateCacheWireVertexStream(FLevelSceneNode* SceneNode) {
@@ -253,6 +261,12 @@ void AWireManager::UpdateCacheWireVertexStream(FLevelSceneNode* SceneNode) {
   Cache.Empty(Count);
   GenerateAllWires(SceneNode, Cache);
   WireVertexStream.IncRevision();
+  // Said once a rebuild: the wires past what the cache holds are not drawn.
+  INT All = 0;
+  ForEachWire([](AUtilityPole*, INT) {}, &All);
+  if (All > Count)
+    GWarn->Logf(NAME_Warning, "%s: the poles' wires take %i vertices, more than the %i a draw holds; %i are drawn",
+                *GetFullName(), All, MaxWireVertices, Count);
 }
 
 void* AWireManager::GetCachedWireVertices(FLevelSceneNode* SceneNode) {

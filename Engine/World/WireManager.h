@@ -75,6 +75,9 @@ class AWireManager : public AActor {
 public:
   static constexpr DWORD bBoundsValid = 0x80000000u;
   static constexpr DWORD bRebuildWires = 0x40000000u;
+  // The wire vertices a draw holds (the cache's 16-bit array): the wires that
+  // would pass it, in pole and attachment order, are left out.
+  static constexpr INT MaxWireVertices = 65504;
   TArrayNoInit<AUtilityPole*> Poles;
   FBox WireBounds;
   UWirePrimitive* WirePrimitive;  // made on first request
@@ -87,7 +90,8 @@ public:
 
   void Render(FDynamicActor* Record, FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Lights,
               FRenderInterface* RI);
-  // (WireSegments + 2) * 2 per wire, raising segment counts below 1 to 1.
+  // (WireSegments + 2) * 2 per wire drawn, raising segment counts below 1
+  // to 1.
   INT GetNumVertices();
   // Every pole of the level with a NextPole, in the level's order.
   void UpdatePoleList();
@@ -101,7 +105,13 @@ public:
   void EmitVertices(FLevelSceneNode* SceneNode, void* Dest);
 
 private:
-  // Generates every wire through Out (appending or writing).
+  // Calls Func(Pole, wire) for each wire drawn: every pole's wires in order
+  // while their vertices fit MaxWireVertices (the first that would not, and
+  // every one after it, is left out); the vertices drawn. All, when given,
+  // gets the vertices of every wire, drawn or not.
+  template <class TFunc>
+  INT ForEachWire(TFunc Func, INT* All = nullptr);
+  // Generates every wire drawn through Out (appending or writing).
   template <class TOut>
   void GenerateAllWires(FLevelSceneNode* SceneNode, TOut& Out);
 };

@@ -4,17 +4,40 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Core/Foundation/Random.h"
 #include "Core/Object/Object.h"
+#include "Core/Object/ScriptLayout.h"
+#include "Engine/Actors/EngineNames.h"
 #include "Engine/Game/Level.h"
 #include "Engine/Render/Texture.h"
 #include "Engine/World/BeamEmitter.h"
 #include "Tests/Support/Engine/CollisionTestDoubles.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 #include "Tests/Support/Engine/RecordingRenderInterface.h"
+
+// An end-point actor whose Trigger event runs OnTrigger, as a script would.
+class ATestBeamTarget : public AActor {
+  DECLARE_CLASS(ATestBeamTarget, AActor, 0, "EngineTest")
+
+public:
+  static inline std::function<void()> OnTrigger;
+  static inline INT Triggers = 0;
+
+  virtual ~ATestBeamTarget() { ConditionalDestroy(); }
+  void ProcessEvent(UFunction* Function, void* Parms, void* Result = nullptr) override {
+    if (Function->GetFName() != ENGINE_Trigger)
+      return;
+    Triggers++;
+    if (OnTrigger)
+      OnTrigger();
+  }
+};
+IMPLEMENT_CLASS(ATestBeamTarget)
+SCRIPT_LAYOUT_EMPTY(ATestBeamTarget)
 
 namespace {
 
@@ -58,6 +81,23 @@ public:
 
   static const FParticleBeamData& Point(UBeamEmitter* E, INT Slot, INT J) {
     return E->BeamData(Slot * E->HighFrequencyPoints + J);
+  }
+
+  // A beam emitter of the actor ending at a tagged actor of the level whose
+  // Trigger event it raises at every spawn (ATestBeamTarget::OnTrigger runs).
+  UBeamEmitter* TriggeringBeams(INT Low, INT High, INT Max) {
+    ATestBeamTarget* Target =
+        (ATestBeamTarget*)Place(ATestBeamTarget::StaticClass(), "Target", FVector(0.f, 300.f, 0.f));
+    Target->Tag = FName("BeamTarget");
+    Level->Actors.AddItem(Target);
+    UBeamEmitter* E = MakeBeams(Low, High, Max);
+    E->DetermineEndPointBy = 3;
+    E->EndPointFlags |= UBeamEmitter::bTriggerEndPointActor;
+    E->BeamEndPoints(0).ActorTag = FName("BeamTarget");
+    E->UpdateActorHitList();
+    EXPECT_EQ(E->HitActors(0), Target);
+    ATestBeamTarget::Triggers = 0;
+    return E;
   }
 };
 
@@ -123,6 +163,176 @@ TEST_F(BeamEmitterTest, PlanesAndPointsPastWhatADrawHoldsAreBounded) {
     EXPECT_EQ(Vertices.Num(), E->VerticesPerParticle);
     EXPECT_EQ(Indices.Num(), E->IndicesPerParticle);
   }
+}
+
+// The points of a whole pool fit the records: either kind of points whose
+// product over the pool passes what the records hold is cut so that it
+// fits (where that is less than a beam's draw holds), with one warning
+// naming the emitter and the field, and every slot spawns its beam.
+TEST_F(BeamEmitterTest, PointsPastWhatThePoolsRecordsHoldAreCutWithOneWarning) {
+  const struct {
+    INT Max, Low, High, LowPoints, HighPoints;
+    const char* Field;
+  } Cases[] = {
+      {10, 2, 10000, 2, 6550, "HighFrequencyPoints"},        // 100,000 records
+      {256, 2, 16777216, 2, 255, "HighFrequencyPoints"},     // 2^32 past the draw's bound too
+      {10, 10000, 4, 6550, 4, "LowFrequencyPoints"},
+      {256, 0x40000001, 2, 255, 2, "LowFrequencyPoints"},
+      {4, 2, 10000, 2, 10000, nullptr},                      // fits
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.Max) + " x " + std::to_string(C.Low) + ", " + std::to_string(C.High));
+    Warn.Lines.clear();
+    UBeamEmitter* E = MakeBeams(C.Low, C.High, C.Max);
+    EXPECT_EQ(E->LowFrequencyPoints, C.LowPoints);
+    EXPECT_EQ(E->HighFrequencyPoints, C.HighPoints);
+    EXPECT_EQ(E->BeamData.Num(), C.Max * C.HighPoints);
+    EXPECT_EQ(E->LowFrequencyPointData.Num(), C.Max * C.LowPoints);
+    ASSERT_EQ(Warn.Lines.size(), C.Field ? 1u : 0u) << Warn.All();
+    if (C.Field) {
+      EXPECT_NE(Warn.Lines[0].find(C.Field), std::string::npos) << Warn.All();
+      EXPECT_NE(Warn.Lines[0].find(E->GetName()), std::string::npos) << Warn.All();
+    }
+    for (INT i = 0; i < C.Max; i += Max(1, C.Max / 8)) {
+      E->SpawnParticle(i, 0.f, 0, 0, FVector(0.f, 0.f, 0.f));
+      EXPECT_FLOAT_EQ(Point(E, i, C.HighPoints - 1).Location.X, 100.f) << i;
+    }
+  }
+}
+
+// Script that an end point's Trigger runs may destroy the emitter, rebuild
+// or shrink its pool or change its point counts: the spawn that raised it
+// writes nothing past what is left (the sanitizer build shows any write
+// into freed or shrunk records), and the emitter is as the script left it.
+TEST_F(BeamEmitterTest, AnEndPointTriggerThatChangesTheEmitterEndsTheSpawnWithinItsRecords) {
+  const struct {
+    const char* Name;
+    std::function<void(BeamEmitterTest&, UBeamEmitter*)> Script;
+    INT Slots, High;  // the records the script leaves
+  } Cases[] = {
+      {"ResetMaxParticles(1)", [](auto&, UBeamEmitter* E) { E->ResetMaxParticles(1); }, 1, 6},
+      {"ResetMaxParticles(4)", [](auto&, UBeamEmitter* E) { E->ResetMaxParticles(4); }, 4, 6},
+      {"more points, then ResetMaxParticles(4)",
+       [](auto&, UBeamEmitter* E) {
+         E->HighFrequencyPoints = 40;
+         E->LowFrequencyPoints = 9;
+         E->ResetMaxParticles(4);
+       },
+       4, 40},
+      {"the emitter destroyed", [](auto&, UBeamEmitter* E) { E->ConditionalDestroy(); }, 0, 6},
+      {"the effect destroyed", [](BeamEmitterTest& T, UBeamEmitter*) { T.Level->DestroyActor(T.Actor); }, 0, 6},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Actor = (AEmitter*)Place(AEmitter::StaticClass(), "Effect", FVector(0.f, 0.f, 0.f), 10.f, 10.f, 0, 0);
+    Level->Actors.AddItem(Actor);
+    UBeamEmitter* E = TriggeringBeams(3, 6, 4);
+    ATestBeamTarget::OnTrigger = [&] { C.Script(*this, E); };
+    E->SpawnParticle(3, 0.f, 0, 0, FVector(0.f, 0.f, 0.f));
+    ATestBeamTarget::OnTrigger = nullptr;
+    EXPECT_EQ(ATestBeamTarget::Triggers, 1);
+    EXPECT_EQ(E->BeamData.Num(), C.Slots * C.High);
+    EXPECT_EQ(E->Particles.Num(), C.Slots);
+  }
+}
+
+// The same when the events come from a branch: a beam branching into a beam
+// whose end-point trigger shrinks the first beam's pool.
+TEST_F(BeamEmitterTest, ABranchBeamsTriggerThatShrinksTheFirstBeamEndsItsSpawn) {
+  UBeamEmitter* A = MakeBeams(2, 8, 4);
+  UBeamEmitter* B = TriggeringBeams(2, 3, 4);
+  A->BranchFlags |= UBeamEmitter::bUseBranching;
+  A->BranchEmitter = 1;
+  A->BranchProbability = FRange(1.f, 1.f);
+  A->BranchPointsRange = FRange(1.f, 7.f);
+  A->BranchSpawnAmountRange = FRange(1.f, 1.f);
+  ATestBeamTarget::OnTrigger = [A] { A->ResetMaxParticles(1); };
+  A->SpawnParticle(3, 0.f, 0, 0, FVector(0.f, 0.f, 0.f));
+  ATestBeamTarget::OnTrigger = nullptr;
+  EXPECT_EQ(ATestBeamTarget::Triggers, 1) << "the spawn ends at the first branch";
+  EXPECT_EQ(A->BeamData.Num(), 8);
+  EXPECT_EQ(B->ActiveParticles, 1);
+}
+
+// The update's respawn of a beam particle raises the same trigger: a pool
+// the script shrinks under it is not written past.
+TEST_F(BeamEmitterTest, ARespawnWhoseTriggerShrinksThePoolEndsThatParticlesUpdate) {
+  UBeamEmitter* E = TriggeringBeams(3, 6, 4);
+  E->EmitterFlags |= UParticleEmitter::bRespawnDeadParticles;
+  for (INT i = 0; i < 4; i++) {
+    E->Particles(i).Flags = PTCL_Alive;
+    E->Particles(i).MaxLifetime = 1.f;
+    E->Particles(i).Time = i == 3 ? 5.f : 0.f;
+  }
+  E->ActiveParticles = E->MaxActiveParticles = 4;
+  ATestBeamTarget::OnTrigger = [E] { E->ResetMaxParticles(1); };
+  E->UpdateParticles(0.1f);
+  ATestBeamTarget::OnTrigger = nullptr;
+  EXPECT_EQ(E->Particles.Num(), 1);
+  EXPECT_EQ(E->BeamData.Num(), 6);
+}
+
+// Beams naming each other as branch emitters (in a pair or a ring of three)
+// end: a beam spawned as a branch branches no further.
+TEST_F(BeamEmitterTest, BeamsNamingEachOtherAsBranchEmittersEnd) {
+  for (INT Ring : {1, 2, 3}) {
+    SCOPED_TRACE(Ring);
+    Actor->Emitters.Empty();
+    std::vector<UBeamEmitter*> Beams;
+    for (INT i = 0; i < Ring; i++) {
+      UBeamEmitter* E = MakeBeams(2, 4, 8);
+      E->BranchFlags |= UBeamEmitter::bUseBranching;
+      E->BranchEmitter = (i + 1) % Ring;
+      E->BranchProbability = FRange(1.f, 1.f);
+      E->BranchPointsRange = FRange(0.f, 3.f);
+      E->BranchSpawnAmountRange = FRange(2.f, 2.f);
+      Beams.push_back(E);
+    }
+    Beams[0]->SpawnParticle(0, 0.f, 0, 0, FVector(0.f, 0.f, 0.f));
+    EXPECT_FLOAT_EQ(Point(Beams[0], 0, 3).Location.X, 100.f);
+    EXPECT_EQ(Beams[0]->ActiveParticles, 0) << "nothing spawned into the first beam";
+    // The next beam of the ring: 2 particles at each of 3 branch points; the
+    // one after it nothing.
+    for (INT i = 1; i < Ring; i++) EXPECT_EQ(Beams[i]->ActiveParticles, i == 1 ? 6 : 0) << i;
+  }
+}
+
+// A huge number of particles a branch point spawns the branch emitter's
+// pool at most, and a beam four pools in all (more would only overwrite the
+// ones spawned before); within an update the four pools are the update's.
+TEST_F(BeamEmitterTest, BranchesSpawnAtMostAPoolAPointAndFourPoolsASpawnOrUpdate) {
+  UParticleEmitter* Sparks = (UParticleEmitter*)Make(UParticleEmitter::StaticClass());
+  Sparks->MaxParticles = 8;
+  Sparks->LifetimeRange = FRange(9.f, 9.f);
+  Sparks->AddLocationFromOtherEmitter = Sparks->AddVelocityFromOtherEmitter = Sparks->SpawnFromOtherEmitter = -1;
+  Sparks->Initialize(8);
+  UBeamEmitter* E = MakeBeams(2, 12);
+  Actor->Emitters.AddItem(Sparks);
+  E->BranchFlags |= UBeamEmitter::bUseBranching;
+  E->BranchEmitter = 1;
+  E->BranchProbability = FRange(1.f, 1.f);
+  const struct {
+    FLOAT Amount;
+    FLOAT LastPoint;
+    INT Spawns;
+  } Cases[] = {{1e9f, 3.f, 3 * 8}, {3e38f, 3.f, 3 * 8}, {1e9f, 11.f, 4 * 8}, {2.f, 11.f, 11 * 2}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Amount);
+    Sparks->OtherEmitterCounter = 0;
+    E->BranchSpawnAmountRange = FRange(C.Amount, C.Amount);
+    E->BranchPointsRange = FRange(1.f, C.LastPoint);
+    E->SpawnParticle(0, 0.f, 0, 0, FVector(0.f, 0.f, 0.f));
+    EXPECT_EQ(Sparks->OtherEmitterCounter, C.Spawns) << "a spawn each counts once";
+    EXPECT_EQ(Sparks->ActiveParticles, 8);
+  }
+  // An update that spawns the beam's four particles: four pools in all.
+  Sparks->OtherEmitterCounter = 0;
+  E->BranchSpawnAmountRange = FRange(1e9f, 1e9f);
+  E->BranchPointsRange = FRange(1.f, 3.f);
+  E->PendingSpawnCount = 4;
+  E->UpdateParticles(0.f);
+  EXPECT_EQ(E->ActiveParticles, 4);
+  EXPECT_EQ(Sparks->OtherEmitterCounter, 4 * 8);
 }
 
 TEST_F(BeamEmitterTest, TwoLowAndTenHighPointsAreTheLinePlusInnerNoiseAndTheLastWhenFree) {

@@ -1,6 +1,7 @@
 // Decoration volumes: a volume with a decoration list spawns its copies at
 // play start, each dropped onto the floor below it.
 #include <cmath>
+#include <string>
 
 #include "Core/Foundation/Random.h"
 #include "Core/Object/Class.h"
@@ -133,6 +134,37 @@ TEST_F(DecorationListTest, AboveNothingNoCopyStaysAndWithoutAListNoneIsMade) {
   V->DecorationList = nullptr;
   V->PostBeginPlay();
   EXPECT_EQ(Spawned().Num(), 0);
+}
+
+// A count range is a stored float pair: any float is truncated with
+// saturation (NaN and huge negatives spawn none), and a count past what the
+// level's actor list has room for spawns that room (one warning naming the
+// volume and the field), never past the list's end.
+TEST_F(DecorationListTest, HugeOrNaNCountsSpawnWithinTheLevelsRoom) {
+  Model->AddSolid(FBox(FVector(-1000, -1000, -200), FVector(1000, 1000, -150)));
+  AVolume* V = Volume(FVector(0, 0, 0));
+  // A level whose actor list has room for four more (its default physics
+  // volume, which the first spawn would add, made first).
+  Info->GetDefaultPhysicsVolume();
+  Level->Actors.AddZeroed(TTransArray<AActor*>::Limit - 4 - Level->Actors.Num());
+  const struct {
+    FLOAT Count;
+    INT Copies;
+    size_t Warnings;
+  } Cases[] = {{std::nanf(""), 0, 0}, {-1e30f, 0, 0}, {1e30f, 4, 1}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Count);
+    List->DecorationTypes.Empty();
+    AddType(FRange(C.Count, C.Count), FRange(0.f, 0.f));
+    Warn.Lines.clear();
+    V->PostBeginPlay();
+    EXPECT_EQ(Spawned().Num(), C.Copies);
+    ASSERT_EQ(Warn.Lines.size(), C.Warnings) << Warn.All();
+    if (C.Warnings) {
+      EXPECT_NE(Warn.Lines[0].find("DecorationTypes[0].CountRange"), std::string::npos) << Warn.All();
+    }
+    EXPECT_LE(Level->Actors.Num(), TTransArray<AActor*>::Limit);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // random generators are seeded, so every case is reproducible.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <limits>
 #include <string>
 
@@ -16,7 +17,9 @@
 #include "Engine/Game/Level.h"
 #include "Engine/World/Emitter.h"
 #include "Engine/World/SpriteEmitter.h"
+#include "Engine/Client/Sound.h"
 #include "Engine/World/StaticMesh.h"
+#include "Tests/Support/Engine/GameEngineTestDoubles.h"
 #include "Tests/Support/Engine/LevelTestFixture.h"
 
 namespace {
@@ -228,6 +231,52 @@ TEST_F(ParticleEmitterTest, ResetMaxParticlesEmptiesEveryTableAndBoundsEverySpaw
   EXPECT_EQ(E->SpawnParticles(0.f, 10.f, 1.f), 0.f);
 }
 
+// A sound index range is a stored float pair, any size: its integer start
+// plus the spawn's or collision's number is taken in 64 bits and clamped to
+// the sounds, never an int that overflows.
+TEST_F(ParticleEmitterTest, HugeSoundIndexRangesPickTheLastOrFirstSound) {
+  UTestGameEngine* Engine = (UTestGameEngine*)Make(UTestGameEngine::StaticClass());
+  UTestRecordingAudio* Audio = (UTestRecordingAudio*)Make(UTestRecordingAudio::StaticClass());
+  Engine->AudioDevice = Audio;
+  UEngine* const OwnEngine = Level->Engine;
+  Level->Engine = Engine;
+  const struct {
+    FLOAT Index;
+    const char* Sound;
+  } Cases[] = {{1e30f, "Last"}, {3e38f, "Last"}, {-1e30f, "First"}, {1.f, "Last"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Index);
+    for (BYTE Mode : {1, 2}) {  // spawn sounds in sequence, collision sounds by hit count
+      UParticleEmitter* E = MakeEmitter(4);
+      E->Sounds.AddZeroed(2);
+      E->Sounds(0).Sound = (USound*)Make(USound::StaticClass(), "First");
+      E->Sounds(1).Sound = (USound*)Make(USound::StaticClass(), "Last");
+      for (INT i = 0; i < 2; i++) E->Sounds(i).ProbabilityRange = FRange(1.f, 1.f);
+      E->SpawningSoundProbability = E->CollisionSoundProbability = FRange(1.f, 1.f);
+      GGameEngineLog.clear();
+      if (Mode == 1) {
+        E->SpawningSound = 1;
+        E->SpawningSoundIndex = FRange(C.Index, C.Index);
+        for (INT i = 0; i < 3; i++) E->SpawnParticle(i, 0.f, 0, 0, FVector(0.f, 0.f, 0.f));
+      } else {
+        E->CollisionSound = 2;
+        E->CollisionSoundIndex = FRange(C.Index, C.Index);
+        E->EmitterFlags |= UParticleEmitter::bUseCollisionPlanes;
+        E->CollisionPlanes.AddItem(FPlane(1.f, 0.f, 0.f, 150.f));
+        E->StartVelocityRange = FRangeVector(FRange(1000.f, 1000.f), FRange(0.f, 0.f), FRange(0.f, 0.f));
+        E->SpawnParticle(0, 0.f, 0, 0, FVector(0.f, 0.f, 0.f));
+        E->Particles(0).HitCount = 5;
+        E->ActiveParticles = 1;
+        E->UpdateParticles(0.1f);
+      }
+      ASSERT_EQ(GGameEngineLog.size(), Mode == 1 ? 3u : 1u);
+      for (const std::string& Line : GGameEngineLog)
+        EXPECT_EQ(Line.rfind(std::string("PlaySound Effect 0 ") + C.Sound + " ", 0), 0u) << Line;
+    }
+  }
+  Level->Engine = OwnEngine;
+}
+
 TEST_F(ParticleEmitterTest, OneSeedGivesOneStartSizeAndSpin) {
   UParticleEmitter* E = MakeEmitter();
   E->StartSizeRange = FRangeVector(FRange(1.f, 9.f), FRange(2.f, 8.f), FRange(3.f, 7.f));
@@ -435,6 +484,18 @@ TEST_F(ParticleEmitterTest, NativesQueueSuspendAndTrigger) {
   E->PendingSpawnCount = 3;
   E->UpdateParticles(0.f);
   EXPECT_EQ(E->ActiveParticles, 3);
+  EXPECT_EQ(E->PendingSpawnCount, 0);
+  // Requests past the int range saturate; the update spawns the pool of them.
+  for (INT Amount : {INT_MAX, INT_MAX, 5}) E->QueueSpawns(Amount);
+  EXPECT_EQ(E->PendingSpawnCount, INT_MAX);
+  for (INT Amount : {INT_MIN, INT_MIN}) E->QueueSpawns(Amount);
+  EXPECT_EQ(E->PendingSpawnCount, INT_MIN);
+  E->QueueSpawns(INT_MAX);
+  E->QueueSpawns(20);
+  E->UpdateParticles(0.f);
+  EXPECT_EQ(E->ActiveParticles, 8);
+  E->EmitterFlags |= UParticleEmitter::bSpawningSuspended;
+  E->QueueSpawns(4);
   EXPECT_EQ(E->PendingSpawnCount, 0);
 }
 

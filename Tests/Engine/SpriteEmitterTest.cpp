@@ -3,6 +3,8 @@
 // cross-fade, and the index pattern.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <string>
 #include <vector>
 
 #include "Core/Foundation/Random.h"
@@ -113,6 +115,43 @@ TEST_F(SpriteEmitterTest, SubImagesCoverTheirCellAndTheLastCrossFadesWithItself)
   EXPECT_FLOAT_EQ(V[0].U, V[0].U2);
   EXPECT_FLOAT_EQ(V[0].V, V[0].V2);
   EXPECT_EQ(V[0].Color2.A, (BYTE)appFastTruncate(255.f * appFractional(0.99f * 8.f)));
+}
+
+// Sub-image counts and ranges are stored ints of any size: their product
+// and difference are taken in 64 bits (a grid of 65536 x 65536 has more
+// sub-images than an int counts, not none), and a particle's random pick
+// between ends of the int range is one of them.
+TEST_F(SpriteEmitterTest, SubImageCountsAndRangesAtTheIntRangesEndsStayInTheirCells) {
+  const struct {
+    INT U, V, Start, End;
+  } Cases[] = {
+      {65536, 65536, 0, 0},         // 2^32 sub-images
+      {0x40000000, 8, 0, 0},
+      {2, 4, INT_MIN, INT_MAX},     // a range of 2^32 - 1
+      {2, 4, INT_MAX, INT_MIN},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.U) + " x " + std::to_string(C.V) + ", " + std::to_string(C.Start) + " to " +
+                 std::to_string(C.End));
+    USpriteEmitter* E = MakeSprites(1);
+    E->TextureUSubdivisions = C.U;
+    E->TextureVSubdivisions = C.V;
+    E->SubdivisionStart = C.Start;
+    E->SubdivisionEnd = C.End;
+    E->EmitterFlags2 |= UParticleEmitter::bBlendBetweenSubdivisions;
+    E->Particles(0).Time = 0.5f;
+    const auto V = Fill(E, 4);
+    ASSERT_EQ(V.size(), 4u);
+    for (const FSpriteParticleVertex& Vertex : V) {
+      EXPECT_TRUE(Vertex.U >= 0.f && Vertex.U <= 1.f && Vertex.V >= 0.f && Vertex.V <= 1.f)
+          << Vertex.U << ", " << Vertex.V;
+    }
+    // The random pick of a spawn.
+    E->EmitterFlags2 |= UParticleEmitter::bUseRandomSubdivision;
+    E->LifetimeRange = FRange(1.f, 1.f);
+    E->SpawnParticle(0, 0.f, 0, 0, FVector(0.f, 0.f, 0.f));
+    EXPECT_TRUE(E->Particles(0).Flags & PTCL_Alive);
+  }
 }
 
 TEST_F(SpriteEmitterTest, TheFillTintsByTheActorsZone) {

@@ -262,6 +262,36 @@ TEST_F(StaticMeshCollisionTest, PointChecksAndBoundsFollowTheSamePaths) {
   EXPECT_EQ(Mesh->PointCheck(Plain, Owner, FVector(1000, -20, 55), FVector(10, 10, 10), 0), 1);
 }
 
+// Static meshes that name each other (or themselves) as collision models
+// pass a query on only a few deep, then answer with their own trees: line
+// and point checks, bounds and a rename end.
+TEST_F(StaticMeshCollisionTest, MeshesNamingEachOtherAsCollisionModelsEnd) {
+  UStaticMesh* Other = (UStaticMesh*)Make(UStaticMesh::StaticClass(), "Other");
+  Other->VertexStream.Vertices = Mesh->VertexStream.Vertices;
+  Other->kDOPTree = Mesh->kDOPTree;
+  Other->BoundingBox = Mesh->BoundingBox;
+  Other->Materials = Mesh->Materials;
+  for (UStaticMesh* Loop : {Mesh, Other}) {
+    SCOPED_TRACE(Loop == Mesh ? "itself" : "each other");
+    Mesh->CollisionModel = Loop;
+    Other->CollisionModel = Mesh;
+    FCheckResult Hit(1.f);
+    const FVector Below(1010, -20, -200), Above(1010, -20, 200);
+    ASSERT_EQ(Mesh->LineCheck(Hit, Owner, Below, Above, FVector(0, 0, 0), 0, 0), 0);
+    EXPECT_NEAR(Hit.Location.Z, 0.f, 4.01f);
+    FCheckResult Box(1.f);
+    EXPECT_EQ(Mesh->LineCheck(Box, Owner, Below, Above, FVector(5, 5, 5), 0, 0), 0);
+    FCheckResult Touch(1.f);
+    EXPECT_EQ(Mesh->PointCheck(Touch, Owner, FVector(1000, -20, 2), FVector(10, 10, 10), 0), 0);
+    const FBox Bounds = Mesh->GetCollisionBoundingBox(Owner);
+    EXPECT_NEAR(Bounds.Min.X, 900.f, 1e-3f);
+    EXPECT_NEAR(Bounds.Max.X, 1200.f, 1e-3f);
+  }
+  UPackage* Elsewhere = UObject::CreatePackage(nullptr, "MeshesElsewhere");
+  Mesh->Rename("Mesh", Elsewhere);
+  EXPECT_EQ(Mesh->GetOuter(), Elsewhere);
+}
+
 TEST_F(StaticMeshCollisionTest, ALevelTraceReachesTheMeshThroughTheCollisionHash) {
   // Placed before it had its mesh: hashed again by its new bounds.
   Owner->SetCollision(0, 0, 0);

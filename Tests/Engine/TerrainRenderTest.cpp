@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "Core/Object/Class.h"
+#include "Core/Object/ScriptLayout.h"
+#include "Engine/Actors/Controller.h"
+#include "Engine/Actors/EngineNames.h"
+#include "Engine/Client/Viewport.h"
 #include "Engine/Game/Level.h"
 #include "Core/Foundation/MemStack.h"
 #include "Engine/Render/BspDrawList.h"
@@ -27,6 +32,22 @@
 #include "Tests/Support/Engine/RecordingRenderInterface.h"
 #include "Tests/Support/Engine/ShaderTestSupport.h"
 #include "Tools/ScriptKit/TerrainData.h"
+
+// A player whose view event runs OnCalcView, as its script would.
+class ATestCalcViewPlayer : public APlayerController {
+  DECLARE_CLASS(ATestCalcViewPlayer, APlayerController, 0, "EngineTest")
+
+public:
+  static inline std::function<void()> OnCalcView;
+
+  virtual ~ATestCalcViewPlayer() { ConditionalDestroy(); }
+  void ProcessEvent(UFunction* Function, void* Parms, void* Result = nullptr) override {
+    if (Function->GetFName() == ENGINE_PlayerCalcView && OnCalcView)
+      OnCalcView();
+  }
+};
+IMPLEMENT_CLASS(ATestCalcViewPlayer)
+SCRIPT_LAYOUT_EMPTY(ATestCalcViewPlayer)
 
 namespace {
 
@@ -243,6 +264,49 @@ TEST_F(TerrainRenderTest, EqualFadeDistancesLeaveTheStream) {
 }
 
 constexpr INT Down = -16384, Up = 16384;  // pitches looking straight down and up
+
+// A grid of as many points as the 16-bit arrays hold has no room for the
+// four spare fade bytes: it gets one a point. A viewer past the int range
+// fades every point out.
+TEST_F(TerrainRenderTest, TheFadeStreamOfTheLargestGridAndOfAFarViewerStaysInItsArray) {
+  ATerrainInfo* T = Terrain(16, 4094, 16, {Full});
+  T->CheckComputeDataOnLoad();
+  ASSERT_EQ(T->VertexStreams(0).Vertices.Num(), 65504);
+  Info->DistanceFadeStart = 64.f;
+  Info->DistanceFadeEnd = 128.f;
+  T->UpdateDistanceFadeStream(T->GridPoint(0, 0), Info);
+  ASSERT_EQ(T->DistanceFadeStream->Vertices.Num(), 65504);
+  EXPECT_EQ(T->DistanceFadeStream->Vertices(0), 255);
+  for (const FVector& Far : {FVector(3e38f, 0.f, 0.f), FVector(-1e30f, 1e30f, 0.f)}) {
+    T->UpdateDistanceFadeStream(Far, Info);
+    EXPECT_EQ(T->DistanceFadeStream->Vertices(0), 0);
+    EXPECT_EQ(T->DistanceFadeStream->Vertices(65503), 0);
+  }
+}
+
+// A stored sector whose offsets name a column or row past the sector counts
+// is found by no dynamic projector: drawing the frame looks up no list past
+// the sectors', and the other sectors' projectors are drawn.
+TEST_F(TerrainRenderTest, ASectorOffThePlacesOfTheSectorListDrawsNoDynamicProjector) {
+  ATerrainInfo* T = Terrain(18, 18, 8, {Full});
+  ASSERT_EQ(T->Sectors.Num(), 4);
+  UTerrainSector* Odd = T->Sectors(3);
+  Odd->OffsetX = Odd->OffsetY = 16;  // the places of column and row 2, of which there are none
+  Odd->QuadsX = Odd->QuadsY = 1;
+  T->CheckComputeDataOnLoad();
+  ASSERT_GT(Odd->IndexBuffer.NumQuads, 0);
+  // Over the corner where sectors 0 to 2 meet the odd one's column and row.
+  AProjector* Over = Projector(T->GridPoint(8, 8) + FVector(16, 16, 100.f), Down, 200);
+  FProjectorRenderInfo* Records[1] = {Over->RenderInfo};
+  FLevelSceneNode Node;
+  Node.Level = Level;
+  Node.ViewZone = 0;
+  Node.ViewOrigin = FVector(0, 0, T->GridPoint(8, 8).Z + 1000.f);
+  RI.Calls.clear();
+  T->Render(&Node, &RI, &SeeAll, nullptr, 0, Records, 1);
+  EXPECT_EQ(Count("PushState"), 1 + 3) << "sectors 0 to 2 draw the projector, the odd one none";
+  EXPECT_TRUE(RI.Balanced());
+}
 
 TEST_F(TerrainRenderTest, AStaticProjectionTakesTheQuadsItsFrustumReachesWithLiftedFadedPoints) {
   // 9 x 9 points 64 apart, the sector's 7 x 7 quads from -256; the frustum
@@ -608,6 +672,41 @@ TEST_F(TerrainDecorationRenderTest, SectorOrderOneDrawsFarSectorsFirstTwoNearFir
     ASSERT_EQ(Xs.size(), Placed(T)) << "every copy is in front of the viewer";
     EXPECT_EQ(ColumnOf(T, Xs.front()), C.First) << int(C.Order);
     EXPECT_EQ(ColumnOf(T, Xs.back()), C.Last) << int(C.Order);
+  }
+}
+
+// The player's view event, which the pass raises, may run script that
+// destroys the terrain or sets its sectors up again (an edit): the pass then
+// draws nothing more that frame and reads no sector order past what is left.
+TEST_F(TerrainDecorationRenderTest, AViewScriptThatDestroysOrEditsTheTerrainEndsThePass) {
+  for (const char* Script : {"destroys", "edits"}) {
+    SCOPED_TRACE(Script);
+    ATerrainInfo* T = Dressed(25, 8, 1);
+    Level->Actors.AddItem(T);
+    T->CheckComputeDataOnLoad();
+    ASSERT_EQ(T->Sectors.Num(), 3);
+    UViewport* Viewport = MakePlayerViewport();
+    APlayerController* Viewer =
+        (APlayerController*)Place(ATestCalcViewPlayer::StaticClass(), "Viewer", FVector(0, 0, 0));
+    Viewport->PlayerActor = Viewer;
+    Viewer->Player = Viewport;
+    ATestCalcViewPlayer::OnCalcView = [&] {
+      if (std::string(Script) == "destroys") {
+        Level->DestroyActor(T);
+      } else {
+        T->SectorSize = 4;
+        T->PostEditChange();
+      }
+    };
+    FLevelSceneNode Node;
+    Node.Level = Level;
+    Node.Viewport = Viewport;
+    Node.ViewZone = 0;
+    Node.ViewOrigin = T->GridPoint(24, 4) + FVector(300, 0, 100);
+    Recorder.Draws.clear();
+    T->RenderDecorations(&Node, &RI, &SeeAll);
+    ATestCalcViewPlayer::OnCalcView = nullptr;
+    EXPECT_TRUE(Recorder.Draws.empty());
   }
 }
 

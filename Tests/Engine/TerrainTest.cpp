@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <vector>
 
+#include "Core/Foundation/Random.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/Linker.h"
 #include "Core/Object/Package.h"
@@ -359,22 +361,50 @@ TEST_F(TerrainTest, DamagedGridDataIsRefusedAtLoadFieldByField) {
     const char* Field;
     INT Sectors;
     bool bHeights, bDensity;
+    bool bTraceHits;  // a line down through the grid's middle (sector 3) hits
   } Cases[] = {
-      {"HugeSector", [](auto&, auto& S, auto&) { S[0].QuadsX = S[0].QuadsY = 32768; }, "Sectors[0]", 3, true, true},
+      {"HugeSector", [](auto&, auto& S, auto&) { S[0].QuadsX = S[0].QuadsY = 32768; }, "Sectors[0]", 3, true, true,
+       true},
       {"WrappingSector", [](auto&, auto& S, auto&) { S[2].QuadsX = S[2].QuadsY = 65536; }, "Sectors[2]", 3, true,
-       true},
-      {"SectorPastTheGrid", [](auto&, auto& S, auto&) { S[3].OffsetX = 6; }, "Sectors[3]", 3, true, true},
-      {"SectorBeforeTheGrid", [](auto&, auto& S, auto&) { S[1].OffsetY = -4; }, "Sectors[1]", 3, true, true},
-      {"WideHeights", [](auto&, auto&, auto& X) { X[0]->USize = 0x40000000; }, "HeightmapTexture", 0, false, true},
-      {"HeightsOffTheGrid", [](auto&, auto&, auto& X) { X[0]->USize = 8; }, "HeightmapTexture", 0, false, true},
+       true, true},
+      {"SectorPastTheGrid", [](auto&, auto& S, auto&) { S[3].OffsetX = 6; }, "Sectors[3]", 3, true, true, false},
+      {"SectorBeforeTheGrid", [](auto&, auto& S, auto&) { S[1].OffsetY = -4; }, "Sectors[1]", 3, true, true, true},
+      {"WideHeights", [](auto&, auto&, auto& X) { X[0]->USize = 0x40000000; }, "HeightmapTexture", 0, false, true,
+       false},
+      {"HeightsOffTheGrid", [](auto&, auto&, auto& X) { X[0]->USize = 8; }, "HeightmapTexture", 0, false, true, false},
       {"ShortHeights", [](auto&, auto&, auto& X) { X[0]->Mips[0].Data.resize(100); }, "HeightmapTexture", 0, false,
-       true},
+       true, false},
+      // 2000 x 2000 points whose bitmaps would need 125,000 words.
+      {"HeightsPastTheBitmaps",
+       [](auto& T, auto&, auto& X) {
+         *X[0] = TerrainHeightTexture(TEXF_L8, 2000, 2000, [](INT, INT) { return _WORD(32767); });
+         T.HeightmapX = T.HeightmapY = 2000;
+       },
+       "HeightmapTexture", 0, false, true, false},
       {"WideDensity", [](auto&, auto&, auto& X) { X[2]->USize = 0x7FFFFF00; }, "DecoLayers[0].DensityTexture", 4,
-       true, false},
+       true, false, true},
       {"DensityOfAnotherSize", [](auto&, auto&, auto& X) { X[2]->VSize = 18; }, "DecoLayers[0].DensityTexture", 4,
-       true, false},
+       true, false, true},
       {"ShortDensity", [](auto&, auto&, auto& X) { X[2]->Mips[0].Data.resize(0x40 + 8); },
-       "DecoLayers[0].DensityTexture", 4, true, false},
+       "DecoLayers[0].DensityTexture", 4, true, false, true},
+      // The stored coordinate systems and sector counts.
+      {"NaNToHeightmap", [](auto& T, auto&, auto&) { T.ToHeightmap[3] = std::nanf(""); }, "ToHeightmap", 4, true,
+       true, true},
+      {"HugeToHeightmap", [](auto& T, auto&, auto&) { T.ToHeightmap[0] = 1e30f; }, "ToHeightmap", 4, true, true,
+       true},
+      {"InfiniteToHeightmap", [](auto& T, auto&, auto&) { T.ToHeightmap[11] = INFINITY; }, "ToHeightmap", 4, true,
+       true, true},
+      {"ToWorldOfAnotherScale", [](auto& T, auto&, auto&) { T.ToWorld[3] = 65.f; }, "ToWorld", 4, true, true, true},
+      {"InfiniteToWorld", [](auto& T, auto&, auto&) { T.ToWorld[1] = -INFINITY; }, "ToWorld", 4, true, true, true},
+      {"WrappingSectorCounts", [](auto& T, auto&, auto&) { T.SectorsX = T.SectorsY = 65536; }, "SectorsX", 4, true,
+       true, true},
+      {"HugeSectorCounts", [](auto& T, auto&, auto&) { T.SectorsX = 0x7FFFFFFF; }, "SectorsX", 4, true, true, true},
+      {"SectorCountsOfAnotherGrid", [](auto& T, auto&, auto&) { T.SectorsY = 3; }, "SectorsX", 4, true, true, true},
+      {"AMissingSector", [](auto& T, auto&, auto&) { T.Sectors.pop_back(); }, "Sectors refused", 0, true, true,
+       false},
+      {"ZeroScale", [](auto& T, auto&, auto&) { T.TerrainScale[0] = 0.f; }, "TerrainScale", 0, false, true, false},
+      {"NaNScale", [](auto& T, auto&, auto&) { T.TerrainScale[2] = std::nanf(""); }, "TerrainScale", 0, false, true,
+       false},
   };
   for (const auto& C : Cases) {
     FTerrainPackageDesc Desc;
@@ -413,8 +443,53 @@ TEST_F(TerrainTest, DamagedGridDataIsRefusedAtLoadFieldByField) {
       Copies += L->DecoLayerData(0).SectorInfos(i).DecoInfos.Num();
     }
     EXPECT_EQ(Copies > 0, C.Sectors > 0 && C.bDensity) << C.Name;
+    // Traces walk the grid the sound transform gives: a line down through
+    // the middle hits the flat grid where its sector is kept, and a box
+    // there touches it.
+    FCheckResult Hit(1.f);
+    const UBOOL bClear =
+        L->LineCheck(Hit, FVector(10.f, 20.f, -5000.f), FVector(10.f, 20.f, 5000.f), FVector(0.f, 0.f, 0.f), 0, 0);
+    EXPECT_EQ(!bClear, C.bTraceHits) << C.Name;
+    if (!bClear) {
+      EXPECT_NEAR(Hit.Location.Z, 0.f, 1.f) << C.Name;
+    }
+    FCheckResult Touch(1.f);
+    EXPECT_EQ(!L->PointCheck(Touch, FVector(10.f, 20.f, 10.f), FVector(16.f, 16.f, 16.f), 0), C.bHeights) << C.Name;
     EXPECT_EQ(Warn.Lines.size(), 1u) << C.Name << Warn.All();
   }
+}
+
+// A sector that another terrain's list names is refused by the terrain whose
+// list it is not (the sector names its own terrain), which then neither
+// generates nor traces it; its own terrain keeps it.
+TEST_F(TerrainTest, ASectorOfAnotherTerrainIsRefusedByTheTerrainThatListsIt) {
+  ATerrainInfo* Own = Terrain(9, 9, 4, Flat);
+  ATerrainInfo* Other = Terrain(9, 9, 4, Flat, FVector(5000.f, 0.f, 0.f));
+  UTerrainSector* Borrowed = Own->Sectors(3);
+  Other->Sectors(3) = Borrowed;
+  Warn.Lines.clear();
+  Other->PostLoad();
+  ASSERT_EQ(Warn.Lines.size(), 1u) << Warn.All();
+  EXPECT_NE(Warn.Lines[0].find(*Other->GetPathName()), std::string::npos) << Warn.All();
+  EXPECT_NE(Warn.Lines[0].find("Sectors[3]"), std::string::npos) << Warn.All();
+  EXPECT_NE(Warn.Lines[0].find("belongs to another terrain"), std::string::npos) << Warn.All();
+  EXPECT_EQ(Other->Sectors(3), nullptr);
+  EXPECT_EQ(Own->Sectors(3), Borrowed);
+  EXPECT_EQ(Borrowed->Info, Own);
+  Own->DataFlags |= ATerrainInfo::DF_Pending;
+  Other->CheckComputeDataOnLoad();
+  Own->CheckComputeDataOnLoad();
+  // Down through quad (5, 5), in sector 3 of each grid.
+  auto Down = [](ATerrainInfo* T) {
+    FCheckResult Hit(1.f);
+    const FVector At = T->Location + FVector(64.f * 1.5f, 64.f * 1.5f, 0.f);
+    const FVector Zero(0.f, 0.f, 0.f), Up(0.f, 0.f, 500.f);
+    return !T->LineCheck(Hit, At - Up, At + Up, Zero, 0, 0);
+  };
+  EXPECT_FALSE(Down(Other));
+  EXPECT_TRUE(Down(Own));
+  EXPECT_EQ(Borrowed->Info, Own);
+  EXPECT_EQ(Warn.Lines.size(), 1u) << Warn.All();
 }
 
 // -- Generation
@@ -612,6 +687,29 @@ TEST_F(TerrainTest, GenerationMatchesPointByPointReadings) {
   }
 }
 
+// An edit that gives the terrain a larger height texture with as many
+// sectors leaves the vertices of the last grid (its colours are gone): no
+// weight and no quad index reaches past them.
+TEST_F(TerrainTest, AnEditToALargerGridOfAsManySectorsWritesNoWeightOrIndexPastTheVertices) {
+  ATerrainInfo* T = Terrain(9, 9, 4, Flat);
+  Layer(T, 0, GX_TF_I8, [](INT, INT) { return BYTE(255); });
+  Layer(T, 1, GX_TF_I8, [](INT X, INT) { return BYTE(X * 20); });
+  T->Update(0.f, 0, 0, 0, 0, 0);
+  ASSERT_EQ(T->VertexStreams(0).Vertices.Num(), 81);
+  ASSERT_EQ(T->WeightStreams.Num(), 2);
+  T->HeightmapTexture = Texture(TerrainHeightTexture(TEXF_G16, 11, 11, Flat));
+  T->PostEditChange();
+  ASSERT_EQ(T->HeightmapX, 11);
+  ASSERT_EQ(T->Sectors.Num(), 4);
+  const INT Vertices = T->VertexStreams.Num() ? T->VertexStreams(0).Vertices.Num() : 0;
+  for (INT k = 0; k < T->WeightStreams.Num(); k++) EXPECT_EQ(T->WeightStreams(k).Weights.Num(), Vertices) << k;
+  for (INT i = 0; i < T->Sectors.Num(); i++) {
+    const FTerrainSectorIndexBuffer& B = T->Sectors(i)->IndexBuffer;
+    for (INT k = 0; k < B.Indices.Num(); k++) EXPECT_LT(B.Indices(k), Vertices) << i;
+    EXPECT_LE(B.MaxIndex, Max(Vertices - 1, 0)) << i;
+  }
+}
+
 TEST_F(TerrainTest, AGridOfMorePointsThanTheArraysHoldKeepsItsSectorsAndWarnsOnce) {
   ATerrainInfo* T = Terrain(300, 300, 64, Flat);
   EXPECT_EQ(T->Sectors.Num(), 16);
@@ -706,6 +804,50 @@ TEST_F(TerrainTraceTest, ASlantedLineWalksTheQuadsUnderItAndFindsTheNearestHit) 
   EXPECT_NEAR(Box.Location.Z, 10.5f, 1e-3f);
 }
 
+// Lines that cross several sectors find what testing every quad finds: the
+// walk over the columns (or rows) under the line and the rejection of the
+// sectors whose boxes the line misses lose no hit, and keep the nearest.
+TEST_F(TerrainTest, TracesAcrossSectorsFindTheNearestHitOfAllQuads) {
+  // 16 x 16 points in sectors of 4 (16 sectors, those of the last row and
+  // column 3 quads deep: every quad in one), rolling hills, two holes.
+  ATerrainInfo* T = Terrain(16, 16, 4, [](INT X, INT Y) {
+    return _WORD(32767 + (INT)(600.f * std::sin(X * 0.7f) * std::cos(Y * 0.5f)));
+  });
+  T->SetQuadVisibilityBitmap(6, 9, 0);
+  T->SetQuadVisibilityBitmap(10, 3, 0);
+  T->SetEdgeTurnBitmap(7, 7, 1);
+  T->DataFlags |= ATerrainInfo::DF_Pending;
+  T->CheckComputeDataOnLoad();
+  ASSERT_EQ(T->Sectors.Num(), 16);
+  appRandInit(7);
+  INT Hits = 0, Crossing = 0;
+  for (INT n = 0; n < 400; n++) {
+    // From above the grid to below it, the ends anywhere over it (or past its sides).
+    auto Coordinate = [] { return (appFrand() * 20.f - 10.f) * 64.f; };
+    const FVector Start(Coordinate(), Coordinate(), 600.f + appFrand() * 400.f);
+    const FVector End(Coordinate(), Coordinate(), -600.f - appFrand() * 400.f);
+    FCheckResult Walked(1.f);
+    const UBOOL bWalked = !T->LineCheck(Walked, End, Start, FVector(0.f, 0.f, 0.f), 0, 0);
+    FCheckResult Every(1.f);
+    UBOOL bEvery = 0;
+    for (INT Y = 0; Y < 15; Y++)
+      for (INT X = 0; X < 15; X++)
+        bEvery |= T->LineCheckWithQuad(X, Y, Every, End, Start, FVector(0.f, 0.f, 0.f), 0, 0);
+    ASSERT_EQ(bWalked, bEvery) << n << ": (" << Start.X << ", " << Start.Y << ", " << Start.Z << ") to (" << End.X
+                               << ", " << End.Y << ", " << End.Z << ")";
+    if (!bWalked)
+      continue;
+    Hits++;
+    EXPECT_NEAR((Walked.Location - Every.Location).Size(), 0.f, 0.01f) << n;
+    EXPECT_FLOAT_EQ(Walked.Time, Every.Time) << n;
+    EXPECT_EQ(Walked.Actor, T);
+    const FVector GS = Start.TransformPointBy(T->ToHeightmap), GH = Walked.Location.TransformPointBy(T->ToHeightmap);
+    Crossing += (INT)GS.X / 4 != (INT)GH.X / 4 || (INT)GS.Y / 4 != (INT)GH.Y / 4;
+  }
+  EXPECT_GT(Hits, 100);
+  EXPECT_GT(Crossing, 50) << "lines that start over one sector and hit in another";
+}
+
 TEST_F(TerrainTraceTest, HoleQuadsNeverHit) {
   T->SetQuadVisibilityBitmap(0, 2, 0);
   FCheckResult Hit;
@@ -771,6 +913,16 @@ public:
   static FVector UpOf(const FDecoInfo& D) {
     return FVector(D.Matrix[0][2], D.Matrix[1][2], D.Matrix[2][2]) / ScaleOf(D);
   }
+  // Copies B are copies A moved Step along X, in the same order.
+  static void ExpectShifted(const TArray<FDecoInfo, INT, 2147483616>& A, const TArray<FDecoInfo, INT, 2147483616>& B,
+                            FLOAT Step) {
+    ASSERT_EQ(B.Num(), A.Num());
+    for (INT i = 0; i < A.Num(); i++) {
+      EXPECT_NEAR(A(i).Matrix[0][3] - B(i).Matrix[0][3], Step, 1e-2f) << i;
+      EXPECT_NEAR(A(i).Matrix[1][3], B(i).Matrix[1][3], 1e-2f) << i;
+      EXPECT_EQ(A(i).Matrix[0][0], B(i).Matrix[0][0]) << i;
+    }
+  }
 };
 
 TEST_F(TerrainDecorationTest, APlacementRepeatsAndASectorDrawsFromTheSeedPlusItsIndex) {
@@ -786,14 +938,21 @@ TEST_F(TerrainDecorationTest, APlacementRepeatsAndASectorDrawsFromTheSeedPlusIts
   // Sector 0 with seed 41 places as sector 1 with seed 40, one sector over.
   T->DecoLayers(0).RandomSeed = 41;
   T->UpdateDecorations(0);
-  const TArray<FDecoInfo, INT, 2147483616>& Zero = Copies(T, 0, 0);
-  ASSERT_EQ(Zero.Num(), First.Num());
-  const FLOAT SectorStep = (T->Sectors(1)->OffsetX - T->Sectors(0)->OffsetX) * T->TerrainScale.X;
-  for (INT i = 0; i < First.Num(); i++) {
-    EXPECT_NEAR(First(i).Matrix[0][3] - Zero(i).Matrix[0][3], SectorStep, 1e-2f) << i;
-    EXPECT_NEAR(First(i).Matrix[1][3], Zero(i).Matrix[1][3], 1e-2f) << i;
-    EXPECT_EQ(First(i).Matrix[0][0], Zero(i).Matrix[0][0]) << i;
-  }
+  ExpectShifted(First, Copies(T, 0, 0), (T->Sectors(1)->OffsetX - T->Sectors(0)->OffsetX) * T->TerrainScale.X);
+}
+
+// A seed near the int range's end plus the sector index wraps as unsigned
+// numbers do: sector 2 of seed 0x7ffffffe places as sector 0 of seed
+// 0x80000000 (the same bits), two sectors over.
+TEST_F(TerrainDecorationTest, ASeedPlusTheSectorIndexWrapsPastTheIntRange) {
+  ATerrainInfo* T = Terrain(17, 17, 4, Flat);
+  DecoLayer(T, 128, 2, 0x7FFFFFFE);
+  T->UpdateDecorations(2);
+  const TArray<FDecoInfo, INT, 2147483616> Second = Copies(T, 0, 2);
+  ASSERT_GT(Second.Num(), 0);
+  T->DecoLayers(0).RandomSeed = INT_MIN;
+  T->UpdateDecorations(0);
+  ExpectShifted(Second, Copies(T, 0, 0), (T->Sectors(2)->OffsetX - T->Sectors(0)->OffsetX) * T->TerrainScale.X);
 }
 
 TEST_F(TerrainDecorationTest, DensityZeroPlacesNoneAndFullDensityEveryAttempt) {

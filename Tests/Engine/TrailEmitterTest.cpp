@@ -185,6 +185,50 @@ TEST_F(TrailEmitterTest, AfterResetMaxParticlesNoSpawnWritesPastTheRings) {
   EXPECT_EQ(E->TrailData.Num(), 8);
 }
 
+// The rings of a whole pool fit the points' array: a ring size whose
+// product over the pool passes what it holds (or passes 32 bits and wraps
+// small) is cut so that it fits, with one warning naming the emitter and the
+// field; every slot then spawns and moves within its ring. A ring size set
+// after the rings were built (as script may) never reaches past them.
+TEST_F(TrailEmitterTest, RingsPastWhatThePoolsPointsHoldAreCutWithOneWarning) {
+  const struct {
+    INT Max, Points, Ring;
+  } Cases[] = {
+      {100, 1000, 655},                          // 100,000 points
+      {256, 16777216, 255},                      // 2^32: wraps to 0
+      {4, 0x40000001, 16376},                    // wraps to 4
+      {4, 16376, 16376},                         // fits: no cut
+      {8, 3, 3},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.Max) + " x " + std::to_string(C.Points));
+    Warn.Lines.clear();
+    UTrailEmitter* E = MakeTrails(C.Points, C.Max);
+    EXPECT_EQ(E->MaxPointsPerTrail, C.Ring);
+    EXPECT_EQ(E->RingSize(), C.Ring);
+    ASSERT_EQ(E->TrailData.Num(), C.Max * C.Ring);
+    ASSERT_EQ(Warn.Lines.size(), C.Points == C.Ring ? 0u : 1u) << Warn.All();
+    if (C.Points != C.Ring) {
+      EXPECT_NE(Warn.Lines[0].find("MaxPointsPerTrail"), std::string::npos) << Warn.All();
+      EXPECT_NE(Warn.Lines[0].find(E->GetName()), std::string::npos) << Warn.All();
+    }
+    for (INT i = 0; i < C.Max; i += Max(1, C.Max / 8)) {
+      Spawn(E, i, FVector(0.f, 0.f, 0.f));
+      for (INT Step = 1; Step <= 4; Step++)
+        MoveTo(E, i, FVector(0.f, 100.f * (FLOAT)Step, 0.f));
+      EXPECT_EQ(E->TrailInfo(i).NumPoints, Min(6, C.Ring));
+    }
+    // A ring size script sets later, whose product over the slots wraps.
+    E->MaxPointsPerTrail = 0x40000001;
+    EXPECT_EQ(E->Ring(C.Max - 1), nullptr);
+    EXPECT_EQ(E->Ring(3), nullptr);
+    E->SpawnParticle(C.Max - 1, 0.f, 0, 0, FVector(0.f, 0.f, 0.f));
+    MoveTo(E, 0, FVector(0.f, 900.f, 0.f));
+    EXPECT_EQ(E->TrailData.Num(), C.Max * C.Ring);
+    EXPECT_EQ(E->CountDraw().Trails, 0);
+  }
+}
+
 TEST_F(TrailEmitterTest, ATrailThatWouldPassSixteenBitIndicesIsLeftOutThoseBeforeItDrawn) {
   // Rings of 20000 points: trails of 20000, 40000 and 40000 vertices; the third does not fit.
   UTrailEmitter* E = MakeTrails(20000, 3);

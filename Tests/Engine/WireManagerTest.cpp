@@ -225,6 +225,44 @@ TEST_F(WireManagerTest, RenderDrawsOneStripAndNothingBelowThreeVertices) {
     EXPECT_NE(C.rfind("DrawPrimitive", 0), 0u) << C;
 }
 
+// Wires whose vertices pass what a draw's array holds (33 poles of four
+// wires of 255 segments: 67,848) are drawn up to it, the rest left out with
+// one warning a rebuild; the cache, the count and what the stream writes
+// agree.
+TEST_F(WireManagerTest, WiresPastWhatADrawHoldsAreLeftOutWithOneWarning) {
+  std::vector<AUtilityPole*> Poles;
+  for (INT i = 0; i < 34; i++) {
+    AUtilityPole* P = Pole(*FString::Printf("P%i", i), FVector(400.f * i, 0, 0));
+    for (INT w = 0; w < AUtilityPole::NumWires; w++) {
+      P->AttachOffsets[w] = FVector(0, 10.f * w, 50);
+      P->WireEnabled[w] = 1;
+      P->WireSegments[w] = 255;
+      P->WireTarget[w] = BYTE(w + 1);
+    }
+    if (i > 0)
+      Poles.back()->NextPole = P;
+    Poles.push_back(P);
+  }
+  Manager->UpdatePoleList();
+  ASSERT_EQ(Manager->Poles.Num(), 33);
+  Warn.Lines.clear();
+  const INT Count = Manager->GetNumVertices();
+  EXPECT_EQ(Count, 127 * 514) << "whole wires only";
+  FDynamicActor Record(Manager);
+  FRecordingRenderInterface RI;
+  Manager->Render(&Record, &Node, nullptr, &RI);
+  EXPECT_EQ(WireVertexStream.Vertices.Num(), Count);
+  ASSERT_EQ(Warn.Lines.size(), 1u) << Warn.All();
+  EXPECT_NE(Warn.Lines[0].find("67848"), std::string::npos) << Warn.All();
+  std::vector<FWireVertex> Written(Count + 1);
+  Written[Count].U = 7.f;
+  Manager->EmitVertices(&Node, Written.data());
+  EXPECT_EQ(Written[Count].U, 7.f) << "nothing past the count";
+  EXPECT_EQ(appMemcmp(Written.data(), WireVertexStream.Vertices.GetData(), Count * sizeof(FWireVertex)), 0);
+  Manager->Render(&Record, &Node, nullptr, &RI);
+  EXPECT_EQ(Warn.Lines.size(), 1u) << "the cache is kept: no second warning";
+}
+
 TEST_F(WireManagerTest, ThePrimitiveNeverHitsAndBoundsTheWholeWorld) {
   UWirePrimitive* Primitive = (UWirePrimitive*)Manager->GetPrimitive();
   ASSERT_NE(Primitive, nullptr);
