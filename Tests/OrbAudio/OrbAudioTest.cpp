@@ -504,3 +504,49 @@ TEST_F(OrbAudioTest, TheDeviceHoldsNoReferenceToItsSoundsAndCues) {
     EXPECT_NE(Device->RegisteredSounds(i), Lone);
   }
 }
+
+// A disc-loaded sound stopped while its read is in flight plays nothing when
+// the read completes, however often it was stopped and by which stop: a
+// cancelled play stays cancelled (the ninth cancel must not wrap the request's
+// pause count round to a positive one and start a frozen voice).
+TEST_F(OrbAudioTest, APlayCancelledWhileItsDataLoadsStaysCancelled) {
+  const struct {
+    const char* Name;
+    INT Stops;
+    bool bByName;
+  } Cases[] = {{"Once", 1, false}, {"NineTimes", 9, false}, {"ByName", 1, true}, {"NineTimesByName", 9, true}};
+  std::vector<BYTE> Bytes = Pcm16Data(std::vector<int16_t>(100, 1234), 32000);
+  DiscDir.WriteFile("System/Sounds.u", std::string(Bytes.begin(), Bytes.end()));
+  FEntryArchive Package;
+  Package.Entry = DVDConvertPathToEntrynum("/System/Sounds.u");
+  ASSERT_GE(Package.Entry, 0);
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    USound* Sound = LoadedSound(C.Name, Bytes, nullptr);
+    Sound->CueName = FName("NoCueForThis");
+    Sound->Data.UnloadAsyncData();
+    Sound->Data.SavedAr = &Package;
+    HostDVDHoldCommands(true);
+    ASSERT_EQ(Play(Sound, FVector(0, 0, 0)), 1);
+    ASSERT_EQ(Device->PendingLoads.Num(), 1);
+    for (INT i = 0; i < C.Stops; i++) {
+      if (C.bByName)
+        EXPECT_TRUE(Device->StopSoundName(nullptr, C.Name));
+      else
+        EXPECT_TRUE(Device->StopSound(nullptr, Sound));
+    }
+    // Every other stop and a pause and unpause reach the pending play too.
+    Device->StopAllSounds(0.f);
+    Device->PauseAllSounds(0);
+    Device->UnpauseAllSounds(0);
+    HostDVDHoldCommands(false);
+    ASSERT_TRUE(HostDVDWaitIdle());
+    Device->Update(nullptr);
+    UpdateAfter(60 * Ms);
+    EXPECT_EQ(Device->PendingLoads.Num(), 0);
+    EXPECT_NE(Sound->Data.GetAsyncData(), nullptr) << "the data loaded";
+    EXPECT_TRUE(Busy().empty());
+    EXPECT_EQ(Sound->ActiveVoices, 0);
+    Device->UnregisterSound(Sound);
+  }
+}
