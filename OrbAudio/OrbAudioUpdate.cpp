@@ -429,9 +429,10 @@ UBOOL UOrbAudioSubsystem::Exec(const TCHAR* Cmd, FOutputDevice&) {
   while (*Cmd == ' ' || *Cmd == '\t')
     Cmd++;
   if (*Cmd) {
-    // A word that is not a number reads as 0.
+    // A word that is not a number reads as 0; so does "nan", which the
+    // conversion reads as one.
     const FLOAT Volume = 0.1f * (FLOAT)appAtof(Cmd);
-    MasterVolume = Volume < 0.f ? 0.f : Volume > 1.f ? 1.f : Volume;
+    MasterVolume = Volume > 0.f ? (Volume < 1.f ? Volume : 1.f) : 0.f;
   }
   return 1;
 }
