@@ -36,6 +36,8 @@
 #include "Engine/Actors/EngineClasses.h"
 #include "Engine/Client/Viewport.h"
 #include "Core/Object/ScriptLayout.h"
+#include "Engine/Canvas/Input.h"
+#include "Tests/Support/TestNativePackageScript.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Game/Engine.h"
 #include "Engine/Game/Level.h"
@@ -760,6 +762,51 @@ TEST_F(OrbLoadSaveManagerTest, LoadTestReopensTheMapAtASaturatedDifficulty) {
     EXPECT_EQ(Cmd.rfind("OPEN ", 0), 0u) << Cmd;
     EXPECT_EQ(Cmd.substr(Cmd.size() - strlen(C.Tail)), C.Tail) << Cmd;
   }
+  Manager->Client = nullptr;
+}
+
+}  // namespace
+
+// A player whose script closes the split screen (CLEARSPLIT deletes the last
+// viewport) when it is told its profile.
+class ACloseOnUpdateController : public APlayerController {
+  DECLARE_CLASS(ACloseOnUpdateController, APlayerController, CLASS_Transient, "OrbDrvTest")
+
+public:
+  static UClient* Closing;
+  virtual ~ACloseOnUpdateController() { ConditionalDestroy(); }
+  void ProcessEvent(UFunction* Function, void* Parms, void* Result = nullptr) override {
+    if (Function->GetFName() == FName("UpdatePlayer") && Closing) {
+      FLsmLines Out;
+      Closing->Exec("CLEARSPLIT", Out);
+    }
+  }
+};
+IMPLEMENT_CLASS(ACloseOnUpdateController)
+SCRIPT_LAYOUT_EMPTY(ACloseOnUpdateController)
+UClient* ACloseOnUpdateController::Closing = nullptr;
+
+namespace {
+
+// Loading a profile for a second player tells that player's controller; the
+// script it runs may close the player's viewport, after which the load goes
+// on with the player alone, never with the viewport that is gone.
+TEST_F(OrbLoadSaveManagerTest, AProfileLoadWhoseEventClosesTheViewportGoesOnWithThePlayer) {
+  FTestScriptFunction Event(ACloseOnUpdateController::StaticClass(), "UpdatePlayer");
+  Event.Param<UStrProperty>("Name");
+  Event.Finish();
+  ASSERT_EQ(Run("LOADSAVE PROFILE NEW DEVICE=0 NAME=Ann SLOT=0"), "1") << Warn.All();
+  UOrbClient* Client = ConstructObject<UOrbClient>(UOrbClient::StaticClass(), UObject::GetTransientPackage());
+  Client->NewViewport(NAME_None);
+  UViewport* Second = Client->NewViewport(NAME_None);
+  Second->GamepadIndex = 1;
+  Second->PlayerActor = (APlayerController*)Make(ACloseOnUpdateController::StaticClass());
+  Second->Input = (UInput*)Make(UInput::StaticClass());
+  Manager->Client = Client;
+  ACloseOnUpdateController::Closing = Client;
+  EXPECT_EQ(Run("LOADSAVE PROFILE LOAD DEVICE=0 NAME=Ann GAMEPADINDEX=1"), "1") << Warn.All();
+  EXPECT_EQ(Client->Viewports.Num(), 1);
+  ACloseOnUpdateController::Closing = nullptr;
   Manager->Client = nullptr;
 }
 
