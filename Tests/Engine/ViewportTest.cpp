@@ -161,6 +161,15 @@ TEST_F(ViewportTest, BrightnessWithAPlayerSendsItsNewSetting) {
   EXPECT_TRUE(Client->Exec("BRIGHTNESS 0.77", Out));
   EXPECT_FLOAT_EQ(Client->Brightness, 0.77f);
   EXPECT_EQ(ATestMessagedController::Messages, (std::vector<std::string>{"Brightness 7"}));
+  // A setting the configuration holds as no number (a damaged flash ini)
+  // still steps and tells its tenths as an integer, saturated.
+  ATestMessagedController::Messages.clear();
+  Client->Brightness = std::numeric_limits<FLOAT>::quiet_NaN();
+  EXPECT_TRUE(Client->Exec("BRIGHTNESS +", Out));
+  Client->Contrast = -1e30f;
+  EXPECT_TRUE(Client->Exec("CONTRAST +", Out));
+  EXPECT_EQ(ATestMessagedController::Messages,
+            (std::vector<std::string>{"Brightness -2147483648", "Contrast -2147483648"}));
 }
 
 TEST_F(ViewportTest, ADisplayCommandIsSavedToTheConfiguration) {
@@ -308,21 +317,3 @@ TEST_F(ViewportTest, CommandFilesThatRunThemselvesStopAtANestingDepth) {
   EXPECT_EQ(Viewport->CinematicsMode, 5);
 }
 
-// A display setting the configuration holds as no number (a damaged flash
-// ini) still steps and tells its tenths as an integer, saturated.
-TEST_F(ViewportTest, DisplaySettingsThatAreNoNumbersTellSaturatedTenths) {
-  FTestScriptFunction Event(ATestMessagedController::StaticClass(), "ClientMessage");
-  Event.Param<UStrProperty>("S");
-  Event.Param<UNameProperty>("Type");
-  Event.Finish();
-  Viewport->PlayerActor =
-      (APlayerController*)Place(ATestMessagedController::StaticClass(), "Told", FVector(0, 0, 0), 10, 10, 0, 0);
-  ATestMessagedController::Messages.clear();
-  FStringOutputDevice Out;
-  Client->Brightness = std::numeric_limits<FLOAT>::quiet_NaN();
-  EXPECT_TRUE(Client->Exec("BRIGHTNESS +", Out));
-  Client->Contrast = -1e30f;
-  EXPECT_TRUE(Client->Exec("CONTRAST +", Out));
-  EXPECT_EQ(ATestMessagedController::Messages,
-            (std::vector<std::string>{"Brightness -2147483648", "Contrast -2147483648"}));
-}
