@@ -850,17 +850,16 @@ TEST_F(OrbInputManagerTest, ZoomedAimingSaturatesItsStepAndWrapsTheRotation) {
 // A pad's event can run a bound command that closes its own viewport
 // ("CLEARSPLIT" deletes the last one): the pad's further events that frame
 // find the viewport again and go nowhere once it is gone.
-class UClosingTestViewport : public UOrbViewport {
-  DECLARE_CLASS(UClosingTestViewport, UOrbViewport, CLASS_Transient, "OrbDrvTest")
+class UClosingTestViewport : public UInputTestViewport {
+  DECLARE_CLASS(UClosingTestViewport, UInputTestViewport, CLASS_Transient, "OrbDrvTest")
 
 public:
   virtual ~UClosingTestViewport() { ConditionalDestroy(); }
-  void Repaint(UBOOL Blit) override {}
   UBOOL CauseInputEvent(INT Key, INT Action, FLOAT Delta) override {
-    GEvents.push_back({PortIndex, GFrame, Key, Action, Delta});
+    const UBOOL Handled = UInputTestViewport::CauseInputEvent(Key, Action, Delta);
     FInputLines Out;
     Client->Exec("CLEARSPLIT", Out);
-    return 1;
+    return Handled;
   }
 };
 IMPLEMENT_CLASS(UClosingTestViewport)
