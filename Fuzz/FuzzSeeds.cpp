@@ -129,6 +129,7 @@ int main(int Argc, char** Argv) {
   EngineSeeds();
   TerrainSeeds(Disc);
   SceneDiscSeeds(Disc);
+  PlatformSeeds(Disc);
   printf("FuzzSeeds: %d seeds written into %s\n", GWritten, Argv[1]);
   return 0;
 }

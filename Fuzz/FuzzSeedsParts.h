@@ -35,3 +35,7 @@ void SavedSeed(FTestMemoryFileManager& Disc, const char* Name, const std::functi
 // targets from the sample disc at Disc.
 void SceneEngineSeeds(FTestMemoryFileManager& Disc);
 void SceneDiscSeeds(const std::filesystem::path& Disc);
+
+// Seeds of the platform services' targets: caption scripts, and cues in their
+// legacy stored forms for the engine package target.
+void PlatformSeeds(const std::filesystem::path& Disc);

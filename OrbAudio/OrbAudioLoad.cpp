@@ -71,8 +71,10 @@ void UOrbAudioSubsystem::AsyncSoundIsLoaded(OrbAsyncBufferInfo* Info, INT bFlush
   Sound->Data.FinishAsyncLoad();
   Info->Buffer = nullptr;
   if (!bFlush) {
+    // A cancelled play starts nothing whatever its pause count became since
+    // (pauses and unpauses move it on).
     const SBYTE Pause = Info->Voice.PauseCount;
-    if (Pause == 0 || (Pause > 0 && !(Info->Voice.Flags & SF_Ambient)))
+    if (!Info->bCancelled && (Pause == 0 || (Pause > 0 && !(Info->Voice.Flags & SF_Ambient))))
       StartPlayingVoice(&Info->Voice);
     else
       Sound->LastUseTick = OSGetTick();

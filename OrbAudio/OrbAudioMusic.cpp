@@ -4,6 +4,7 @@
 // audio frame watches the voice's playback position and reads the next 32 KB of
 // the file into the half the voice has left. A localised version of a track
 // ("Theme-frt.dsp") is preferred over the plain one.
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <string>
@@ -389,7 +390,9 @@ INT UOrbAudioSubsystem::StopMusic(OrbMusic& Stream, FLOAT FadeTime) {
     Result = 1;
   } else if (Stream.State == MusicPlaying) {
     const FLOAT Present = GetFadeVolume(Stream.FadeMode, Stream.FadeTime, Stream.FadeDuration);
-    if (FadeTime != 0.f && Present > 0.001f) {
+    // A fade time that is no finite number (script's) would fade for ever and
+    // hold the stream: it stops at once.
+    if (FadeTime != 0.f && std::isfinite(FadeTime) && Present > 0.001f) {
       FadeOutFromPresentLevel(Stream.FadeMode, Stream.FadeTime, Stream.FadeDuration, FadeTime);
     } else {
       ReleaseStreamVoice(Stream);

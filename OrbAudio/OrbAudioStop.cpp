@@ -1,5 +1,6 @@
 // Stopping voices: fades, immediate stops through the audio-frame callback,
 // voices that AX takes away, and the device's stop operations.
+#include <cmath>
 #include <cstring>
 
 #include "Core/Foundation/Name.h"
@@ -53,7 +54,9 @@ void UOrbAudioSubsystem::StopVoice(INT Index, FLOAT FadeTime) {
   OrbVoice& V = Voices[Index];
   if (!V.Voice)
     return;
-  if (FadeTime > 0.001f) {
+  // A fade time that is no finite number (script's) would fade for ever and
+  // hold the voice: it stops at once.
+  if (FadeTime > 0.001f && std::isfinite(FadeTime)) {
     FadeOutFromPresentLevel(V.FadeMode, V.FadeTime, V.FadeDuration, FadeTime);
   } else {
     const int Level = OSDisableInterrupts();

@@ -73,7 +73,10 @@ INT VolumeFloatToDB(FLOAT Volume) {
 INT GetSoundPriority(INT Flags, FLOAT Volume) {
   if (Flags & SF_Ambient)
     return 30;
-  return (INT)(29.f * Volume) + 1;
+  // Levels are 0 to 1; one that is no number (a source placed at none) counts
+  // as silence.
+  const FLOAT Level = Volume > 0.f ? (Volume < 1.f ? Volume : 1.f) : 0.f;
+  return (INT)(29.f * Level) + 1;
 }
 
 FLOAT GetFadeVolume(INT Mode, FLOAT Time, FLOAT Duration) {
@@ -299,6 +302,16 @@ void UOrbAudioSubsystem::SetViewport(UViewport* InViewport) {
 void UOrbAudioSubsystem::RegisterSound(USound* Sound, INT) {
   if (!Sound || Sound->Handle != -1)
     return;
+  // A handle is a signed 16-bit index: a sound past the largest one is not
+  // registered (its handle would wrap, and it could never be unregistered).
+  if (RegisteredSounds.Num() > 32767) {
+    static UBOOL bTold = 0;
+    if (!bTold)
+      GWarn->Logf(NAME_Warning, "Sound %s not registered: %d sounds are registered already, the most the device takes",
+                  *Sound->GetPathName(), RegisteredSounds.Num());
+    bTold = 1;
+    return;
+  }
   Sound->Handle = (SWORD)RegisteredSounds.AddItem(Sound);
   Sound->Radius = GetSoundCueRadius(Sound);
   Sound->ActiveVoices = 0;
@@ -442,7 +455,9 @@ void UOrbAudioSubsystem::StartPlayingVoice(OrbVoice* Request) {
   USound* Sound = Request->Sound;
   GetSoundCueProperties(Sound, Request->Volume, Request->Radius, Request->Pitch);
   FLOAT Attenuated = GetAttenuatedVolume(Viewport, Request->Location, Request->Flags, Request->Volume, Request->Radius);
-  if (Attenuated < 0.f)
+  // Beyond the radius, or at a place that is no number (script hands the
+  // location in): nothing starts.
+  if (!(Attenuated >= 0.f))
     return;
   if (Attenuated > 1.f)
     Attenuated = 1.f;

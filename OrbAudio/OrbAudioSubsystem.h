@@ -62,6 +62,7 @@ struct OrbAsyncBufferInfo {
   DVDFileInfo FileInfo;
   void* Buffer;      // the buffer being read; handed to the sound when the read ends
   OrbVoice Voice;    // the play request that started the read
+  BYTE bCancelled;   // a stop cancelled the play: the finished read starts nothing
 };
 
 // One music stream: a file of "/Music" streamed through a 64 KB ring (fixed per
@@ -253,8 +254,15 @@ public:
 
 private:
   void Shutdown(UBOOL bAfterError);
-  // Cancels a pending play (its finished load starts nothing).
-  static void CancelPendingPlay(OrbAsyncBufferInfo* Info) { Info->Voice.PauseCount -= 16; }
+  // Cancels a pending play: its finished load starts nothing. A play is
+  // cancelled once; its pause count takes the cancel's -16 only then, so that
+  // repeated stops cannot wrap the count round to a positive one.
+  static void CancelPendingPlay(OrbAsyncBufferInfo* Info) {
+    if (Info->bCancelled)
+      return;
+    Info->bCancelled = 1;
+    Info->Voice.PauseCount -= 16;
+  }
 };
 
 // Shared computations of the device.

@@ -125,7 +125,8 @@ void UOrbAudioSubsystem::UpdateActiveSounds(FLOAT DeltaTime) {
     const FLOAT Attenuated = GetAttenuatedVolume(Viewport, V.Location, V.Flags, V.Volume, V.Radius);
     const FLOAT Fade = GetFadeVolume(V.FadeMode, V.FadeTime, V.FadeDuration);
     FLOAT Volume = V.FadeMode == 2 ? Attenuated * Fade : Attenuated;
-    Volume = Volume < 0.f ? 0.f : Volume > 1.f ? 1.f : Volume;
+    // Within 0 to 1; a level that is no number (a source moved to no place) is 0.
+    Volume = Volume > 0.f ? (Volume < 1.f ? Volume : 1.f) : 0.f;
     AXSetVoicePriority(V.Voice, (uint32_t)GetSoundPriority(V.Flags, Volume));
     if (V.FadeMode == 1)
       Volume *= Fade;
@@ -139,6 +140,9 @@ void UOrbAudioSubsystem::UpdateActiveSounds(FLOAT DeltaTime) {
     }
     if (Distance < 0.1f * V.Radius)
       Angle = Angle * Distance / (0.1f * V.Radius);
+    // A source at no place has no angle: it sounds from the centre.
+    if (!std::isfinite(Angle))
+      Angle = 0.f;
     INT Pan = (INT)(63.0 + 127 * 7 * 0.125 * Angle / 3.14159265358979);
     Pan = Pan < 0 ? 0 : Pan > 127 ? 127 : Pan;
     V.CurrentDb = (SWORD)VolumeFloatToDB(Volume * GetCategorizedVolume(V.Flags));
@@ -425,9 +429,10 @@ UBOOL UOrbAudioSubsystem::Exec(const TCHAR* Cmd, FOutputDevice&) {
   while (*Cmd == ' ' || *Cmd == '\t')
     Cmd++;
   if (*Cmd) {
-    // A word that is not a number reads as 0.
+    // A word that is not a number reads as 0; so does "nan", which the
+    // conversion reads as one.
     const FLOAT Volume = 0.1f * (FLOAT)appAtof(Cmd);
-    MasterVolume = Volume < 0.f ? 0.f : Volume > 1.f ? 1.f : Volume;
+    MasterVolume = Volume > 0.f ? (Volume < 1.f ? Volume : 1.f) : 0.f;
   }
   return 1;
 }

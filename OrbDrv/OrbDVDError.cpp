@@ -72,6 +72,18 @@ bool HomeHeld() {
 }
 
 bool IsMainThread() { return !AllocThread || OSGetCurrentThread() == AllocThread; }
+
+// The slot's mark while the GX owner draws with the main thread's font: the
+// main thread then waits for the slot to empty and may not take the font back.
+char GFontTakenMark;
+OrbFont* const FontTaken = reinterpret_cast<OrbFont*>(&GFontTakenMark);
+
+// The calling thread's own drive read: the error it waits for has cleared
+// (another status than that one and than busy).
+bool Cleared(INT Status) {
+  const INT Now = DVDGetDriveStatus();
+  return Now != Status && Now != DVD_STATE_BUSY;
+}
 bool OwnsGX() { return GXGetCurrentGXThread() == OSGetCurrentThread(); }
 
 // The level of the first viewport's player, paused by the player's record;
@@ -210,20 +222,40 @@ void FOrbDVDError::IndicateError(INT Status) {
     Volume = AXGetMasterVolume();
     AXSetMasterVolume(0);
   }
+  // Each wait for the other thread also ends when the calling thread's own
+  // drive read is clear: a tray opened and shut before the other thread read
+  // the drive brings that thread never, and neither may wait for it for ever.
   if (Main) {
     OrbFont* Font = new OrbFont(true);
     if (Owner) {
       Render(Font, Status);
     } else {
       GDVDErrorFont.store(Font);
-      while (GDVDErrorFont.load()) OSSleepTicks(PollTicks);
+      for (;;) {
+        OrbFont* Seen = GDVDErrorFont.load();
+        if (!Seen) break;  // drawn with and handed back
+        // Not taken yet and no longer needed: taken back, unless the owner
+        // takes it this very moment (then it is handed back when drawn).
+        if (Seen == Font && Cleared(Status) && GDVDErrorFont.compare_exchange_strong(Seen, nullptr)) break;
+        OSSleepTicks(PollTicks);
+      }
     }
     delete Font;
   } else if (Owner) {
-    OrbFont* Font;
-    while (!(Font = GDVDErrorFont.load())) OSSleepTicks(PollTicks);
-    Render(Font, Status);
-    GDVDErrorFont.store(nullptr);
+    OrbFont* Font = nullptr;
+    for (;;) {
+      OrbFont* Seen = GDVDErrorFont.load();
+      if (Seen && Seen != FontTaken && GDVDErrorFont.compare_exchange_strong(Seen, FontTaken)) {
+        Font = Seen;
+        break;
+      }
+      if (Cleared(Status)) break;
+      OSSleepTicks(PollTicks);
+    }
+    if (Font) {
+      Render(Font, Status);
+      GDVDErrorFont.store(nullptr);
+    }
   }
   if (Owner) {
     AXSetMasterVolume(Volume);

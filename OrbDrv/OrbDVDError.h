@@ -32,7 +32,9 @@ void GetLocalizedErrorMessage(ErrorMessage& Msg, INT Status);
 void NullCallback();
 
 // The font the main thread publishes for the GX-owning thread to draw with;
-// empty outside an error.
+// empty outside an error. The owner marks it taken while it draws and empties
+// it when done; the main thread takes back a font nobody took once the error
+// has cleared.
 extern std::atomic<OrbFont*> GDVDErrorFont;
 
 // Called by the error screen's frames after each swap: the controller frame end

@@ -188,8 +188,10 @@ void OrbHomeMenu::Shutdown() {
   SymbolList = nullptr;
   if (ModuleBss) MallocMEM1.Free(ModuleBss);
   ModuleBss = nullptr;
+  // The remote library answers "busy" for a moment after the menu; a remote
+  // that stays busy (a scripted one can) holds the close for a second at most.
   WPADInfo Info;
-  while (WPADGetInfo(0, &Info) == -2) OSSleepTicks(OSMillisecondsToTicks(1));
+  for (INT Polls = 0; Polls < 1000 && WPADGetInfo(0, &Info) == -2; ++Polls) OSSleepTicks(OSMillisecondsToTicks(1));
   if (GInstallOrbCallbacks) GInstallOrbCallbacks();
   if (Module) MallocMEM1.Free(Module);
   Module = nullptr;

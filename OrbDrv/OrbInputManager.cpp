@@ -193,18 +193,21 @@ void UOrbInputManager::HandlePads() {
   PADStatus Status[PAD_MAX_CONTROLLERS] = {};
   PADRead(Status);
   for (INT Port = 0; Port < PAD_MAX_CONTROLLERS; Port++) {
-    UOrbViewport* Viewport = GetViewportForDevice(Port);
-    if (!Viewport)
+    if (!GetViewportForDevice(Port))
       continue;
     FOrbPadPort& Pad = PadPorts[Port];
     Pad.PrevButtons = Pad.Buttons;
     Pad.Buttons = Status[Port].Button;
     for (const FButtonMapEntry& Entry : gPadMap) {
       const UBOOL Now = (Pad.Buttons & Entry.Bit) != 0, Before = (Pad.PrevButtons & Entry.Bit) != 0;
-      if (Now && !Before)
-        Viewport->CauseInputEvent(Entry.Key, ACTION_Press, 0.f);
-      else if (!Now && Before)
-        Viewport->CauseInputEvent(Entry.Key, ACTION_Release, 0.f);
+      if (Now == Before)
+        continue;
+      // An event may run a bound command that closes the viewport
+      // ("CLEARSPLIT"): each event finds it again.
+      UOrbViewport* Viewport = GetViewportForDevice(Port);
+      if (!Viewport)
+        break;
+      Viewport->CauseInputEvent(Entry.Key, Now ? ACTION_Press : ACTION_Release, 0.f);
     }
   }
 }

@@ -4,6 +4,7 @@
 #include "Core/Foundation/Config.h"
 #include "Core/Foundation/FileManager.h"
 #include "Core/Foundation/FileManagerOrbNAND.h"
+#include "Core/Foundation/MathUtils.h"
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Foundation/Parse.h"
 #include "Core/Object/Class.h"
@@ -330,8 +331,9 @@ UBOOL UOrbLoadSaveManager::LoadTestingConfig(INT Profile, const FString& File) {
       if (UObject* Game = (UObject*)Info->GameInfo)
         if (UFloatProperty* P = FindField<UFloatProperty>(Game->GetClass(), "Difficulty"))
           Difficulty = *(FLOAT*)((BYTE*)Game + P->Offset);
-      // The reply of a map change is only logged: it is no fatal error.
-      Client->Engine->Exec(*FString::Printf("OPEN %s?Difficulty=%d", *MapName, (INT)Difficulty), *GLog);
+      // The reply of a map change is only logged: it is no fatal error. The
+      // difficulty (a URL sets it) is cut as the console's conversion does.
+      Client->Engine->Exec(*FString::Printf("OPEN %s?Difficulty=%d", *MapName, appSaturatedTrunc(Difficulty)), *GLog);
     }
   }
   return 1;

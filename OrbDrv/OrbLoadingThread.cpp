@@ -2,6 +2,7 @@
 
 #include "Core/CoreInit.h"
 #include "Core/Foundation/Malloc.h"
+#include "Core/Foundation/MathUtils.h"
 #include "Engine/Client/AudioSubsystem.h"
 #include "GXRender/VideoBase.h"
 #include "OrbDrv/OrbBanIcon.h"
@@ -45,7 +46,8 @@ void TakeGXForLoadingScreen() {
 }
 
 DWORD PlayLoadingSequence(FVmoLoadingSequence& Sequence) {
-  const INT MinFrames = INT(Sequence.TimeScale() * Sequence.SequenceLength());
+  // The time scale is the file's: a product no integer holds saturates.
+  const INT MinFrames = appSaturatedTrunc(Sequence.TimeScale() * Sequence.SequenceLength());
   DWORD Frame = 0;
   while (Sequence.Running) {
     KPADStatus Status;
@@ -65,9 +67,10 @@ DWORD PlayLoadingSequence(FVmoLoadingSequence& Sequence) {
     ++Frame;
     OSCheckActiveThreads();
   }
-  // The closing fade: FadeOutFrames + 1 frames from 1 down to 0.
+  // The closing fade: FadeOutFrames + 1 frames from 1 down to 0 (counted
+  // wide, so that the largest count ends too).
   const DWORD FadeFrames = Sequence.FadeOutFrames;
-  for (DWORD i = 0; i <= FadeFrames; ++i) {
+  for (QWORD i = 0; i <= FadeFrames; ++i) {
     const FLOAT Fade = FadeFrames ? 1.0f - FLOAT(i) / FLOAT(FadeFrames) : 0.0f;
     DrawFrame(Sequence, Frame, Fade, false);
     ++Frame;
@@ -106,6 +109,8 @@ INT StartLoadTimeEntertainment(const char* Map, const char* Music) {
 
 void EndLoadTimeEntertainment(INT FadeFrames) {
   if (!GIsLTERunning) return;
+  // A negative count is no fade: one frame at fade 0, as a count of 0.
+  if (FadeFrames < 0) FadeFrames = 0;
   if (GAudioDevice) GAudioDevice->StopAllMusic(FLOAT(FadeFrames) / 60.0f);
   GLoadTimeEntertainment.FadeOutFrames = DWORD(FadeFrames);
   GLoadTimeEntertainment.Running = 0;

@@ -1,6 +1,7 @@
 #include "OrbDrv/OrbMoviePlayer.h"
 
 #include "Core/Foundation/DiscError.h"
+#include "Core/Foundation/MathUtils.h"
 #include "Engine/Client/AudioSubsystem.h"
 #include "Engine/Render/RenderDevice.h"
 #include "GXRender/VideoBase.h"
@@ -441,8 +442,12 @@ void FOrbMoviePlayer::DrawFlickTextures(DWORD Width, DWORD Height, FLOAT X, FLOA
   // to whole tiles); the quad's coordinates stop at the picture's edge.
   const FLOAT U = Flick && YW ? FLOAT(Flick->Width) / FLOAT(YW) : 1.0f;
   const FLOAT V = Flick && YH ? FLOAT(Flick->Height) / FLOAT(YH) : 1.0f;
-  const int16_t X0 = int16_t(X), Y0 = int16_t(Y);
-  const int16_t W = int16_t(FLOAT(Width) * Fx), H = int16_t(FLOAT(Height) * Fy);
+  // The corners are 16-bit positions: a movie stretched past their range (a
+  // narrow, tall "wide" movie) has them cut, each truncated and then held
+  // within the range.
+  const INT X0 = appSaturatedTrunc(X), Y0 = appSaturatedTrunc(Y);
+  const INT W = appSaturatedTrunc(FLOAT(Width) * Fx), H = appSaturatedTrunc(FLOAT(Height) * Fy);
+  const auto S16 = [](SQWORD V) { return int16_t(V < -32768 ? -32768 : V > 32767 ? 32767 : V); };
   GXBegin(GX_QUADS, GX_VTXFMT0, 4);
   const auto Corner = [&](int16_t Px, int16_t Py, FLOAT S, FLOAT T) {
     GXPosition3s16(Px, Py, 0);
@@ -450,10 +455,10 @@ void FOrbMoviePlayer::DrawFlickTextures(DWORD Width, DWORD Height, FLOAT X, FLOA
     GXTexCoord2f32(S, T);
     GXTexCoord2f32(S, T);
   };
-  Corner(X0, Y0, 0, 0);
-  Corner(int16_t(X0 + W), Y0, U, 0);
-  Corner(int16_t(X0 + W), int16_t(Y0 + H), U, V);
-  Corner(X0, int16_t(Y0 + H), 0, V);
+  Corner(S16(X0), S16(Y0), 0, 0);
+  Corner(S16(SQWORD(X0) + W), S16(Y0), U, 0);
+  Corner(S16(SQWORD(X0) + W), S16(SQWORD(Y0) + H), U, V);
+  Corner(S16(X0), S16(SQWORD(Y0) + H), 0, V);
   GXEnd();
 
   GXSetDrawSync(0);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Core/Foundation/CoreGlobals.h"
+#include "Core/Foundation/MathUtils.h"
 #include "Core/Foundation/MathCheckResult.h"
 #include "Engine/Actors/Controller.h"
 #include "Engine/Actors/Info.h"
@@ -405,14 +406,17 @@ void UOrbInputManager::HandleOrbRemoteZoomedMode() {
   CenterRotation(Aim.Yaw);
   CenterRotation(Aim.Pitch);
   CenterRotation(Aim.Roll);
-  INT DYaw = Aim.Yaw - PC->Rotation.Yaw, DPitch = Aim.Pitch - PC->Rotation.Pitch;
+  // Rotator units wrap modulo 2^32; the rate and the factors are script's,
+  // so a step no integer holds saturates as the console's conversion does.
+  auto Wrapped = [](INT A, INT B) { return INT(DWORD(A) - DWORD(B)); };
+  INT DYaw = Wrapped(Aim.Yaw, PC->Rotation.Yaw), DPitch = Wrapped(Aim.Pitch, PC->Rotation.Pitch);
   const FLOAT F = Weapon->ZoomTurnScale();  // 1 for a plain weapon
   StabilizeRotation(DYaw);
-  DYaw = (INT)(0.75f * DYaw * F * DeltaTime * PC->ZoomTurnRate);
+  DYaw = appSaturatedTrunc(0.75f * DYaw * F * DeltaTime * PC->ZoomTurnRate);
   StabilizeRotation(DPitch);
-  DPitch = (INT)(DPitch * F * DeltaTime * PC->ZoomTurnRate);
-  PC->Rotation.Yaw += DYaw;
-  PC->Rotation.Pitch += DPitch;
+  DPitch = appSaturatedTrunc(DPitch * F * DeltaTime * PC->ZoomTurnRate);
+  PC->Rotation.Yaw = INT(DWORD(PC->Rotation.Yaw) + DWORD(DYaw));
+  PC->Rotation.Pitch = INT(DWORD(PC->Rotation.Pitch) + DWORD(DPitch));
   CenterRotation(PC->Rotation.Yaw);
   CenterRotation(PC->Rotation.Pitch);
   CenterRotation(PC->Rotation.Roll);

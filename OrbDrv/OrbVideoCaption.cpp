@@ -1,6 +1,7 @@
 #include "OrbDrv/OrbVideoCaption.h"
 
 #include "Core/Foundation/CharUtils.h"
+#include "Core/Foundation/MathUtils.h"
 #include "OrbDrv/OrbFont.h"
 #include "Platform/SC/SC.h"
 
@@ -103,7 +104,9 @@ INT CVideoCaption::Init(FString& Script) {
   for (INT i = 0; i < LineCount; ++i) {
     SCaptionLine& L = Lines[i];
     if (L.Start == -2) {
-      L.Start = INT(T);
+      // The durations are the script's: a clock past the largest integer
+      // saturates.
+      L.Start = appSaturatedTrunc(T);
       T += L.Duration == -1 ? FLOAT(L.Delay) : FLOAT(L.Duration);
     } else if (L.Start == -1) {
       L.Start = i > 0 ? Lines[i - 1].Start : 0;
@@ -153,9 +156,10 @@ INT CVideoCaption::LoadFromString(FString& Script) {
 
 void CVideoCaption::Process(INT Ms) {
   if (BaseTime == 0) BaseTime = Ms;
-  const INT E = Ms - BaseTime;
+  // Modulo 2^32 throughout, as the unsigned comparison reads the differences.
+  const DWORD E = DWORD(Ms) - DWORD(BaseTime);
   for (INT i = 0; i < LineCount; ++i)
-    Lines[i].Visible = DWORD(E - Lines[i].Start) < DWORD(Lines[i].Duration);
+    Lines[i].Visible = E - DWORD(Lines[i].Start) < DWORD(Lines[i].Duration);
 }
 
 void CVideoCaption::Draw() {
@@ -196,7 +200,9 @@ FLOAT WrapToArray(const OrbFont* Font, const char* Text, TArray<FString>* Rows, 
   Font->GetStringExtent("", W, H);
   FLOAT RowHeight = H;
   size_t P = 0;
-  while (P < N) {
+  // The row array holds at most its limit of rows: a text wrapped into more
+  // (one character a row on a narrow width) keeps the rows that fit.
+  while (P < N && Rows->Num() < TArray<FString>::Limit) {
     size_t K = 0, Break = std::string::npos;
     bool InTag = false;
     while (P + K < N) {

@@ -88,11 +88,19 @@ void UOrbViewport::ShowHomeMenu() {
   UOrbInputManager* Manager =
       Client && Client->IsA(UOrbClient::StaticClass()) ? ((UOrbClient*)Client)->InputManager : nullptr;
   if (Manager) Manager->KillRumbling();
+  // A release can run a bound command that closes this viewport
+  // ("CLEARSPLIT" deletes the last one): then the opening ends there, with the
+  // level as it found it.
+  UClient* const Owner = Client;
   for (INT Key : {201, 207}) {
     UBOOL& Flag = UOrbInputManager::mButtonTriggered[Key - 200];
     if (Flag) {
-      CauseInputEvent(Key, 3 /* release */, 0.f);
       Flag = 0;
+      CauseInputEvent(Key, 3 /* release */, 0.f);
+      if (Owner && Owner->Viewports.FindItemIndex(this) == INDEX_NONE) {
+        if (Paused) Paused->PausingPlayer = nullptr;
+        return;
+      }
     }
   }
   // 4. The menu.

@@ -172,10 +172,12 @@ UBOOL UClient::Exec(const TCHAR* Cmd, FOutputDevice& Ar) {
   FString Message;
   if (ParseCommand(&Str, "BRIGHTNESS")) {
     AdjustSetting(Brightness, Str, 0.9f, 0.f, 1.f, 0.5f);
-    Message = FString::Printf("Brightness %i", (INT)(Brightness * 10.f));
+    // The setting may come from a damaged configuration: its tenths are cut
+    // as the console's conversion does.
+    Message = FString::Printf("Brightness %i", appSaturatedTrunc(Brightness * 10.f));
   } else if (ParseCommand(&Str, "CONTRAST")) {
     AdjustSetting(Contrast, Str, 0.9f, 0.f, 2.f, 0.5f);
-    Message = FString::Printf("Contrast %i", (INT)(Contrast * 10.f));
+    Message = FString::Printf("Contrast %i", appSaturatedTrunc(Contrast * 10.f));
   } else if (ParseCommand(&Str, "GAMMA")) {
     AdjustSetting(Gamma, Str, 2.4f, 0.5f, 2.5f, 1.0f);
     Message = FString::Printf("Gamma %1.1f", Gamma);

@@ -389,11 +389,16 @@ UBOOL ULoadSaveManager::LoadProfileConfig(INT Index, INT GamepadIndex) {
     if (V->PlayerActor && V->Input) {
       GConfig->UnloadFile(*P.WorkingIni);
       ReloadPlayerConfig(V, P.WorkingIni);
-      RaiseUpdatePlayer(V->PlayerActor, P.Name);
-      ClearProfileReset(V->PlayerActor);
-      V->PlayerActor->eventInitKeyBindings();
-      if (i == 0)
-        ApplyPlayerSettings(Client->Viewports(0), V);
+      // The events run script, which can close this viewport (CLEARSPLIT
+      // deletes the last one): only its player, an actor, is used after them,
+      // and the first viewport, which stays.
+      APlayerController* PC = V->PlayerActor;
+      const FString Name = P.Name;
+      RaiseUpdatePlayer(PC, Name);
+      ClearProfileReset(PC);
+      PC->eventInitKeyBindings();
+      if (i == 0 && Client->Viewports.Num() > 0)
+        ApplyPlayerSettings(Client->Viewports(0), Client->Viewports(0));
     }
     break;
   }

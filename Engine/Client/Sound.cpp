@@ -9,6 +9,7 @@
 
 #include "Core/Foundation/CompactIndex.h"
 #include "Core/Foundation/Malloc.h"
+#include "Core/Foundation/MathUtils.h"
 #include "Core/Foundation/Random.h"
 #include "Core/Object/Class.h"
 #include "Core/Object/CoreScriptStructs.h"
@@ -222,13 +223,18 @@ void UCue::Serialize(FArchive& Ar) {
       break;
     Ar << Value;
   }
-  VolumeDb = (BYTE)(INT)(bRandomVolume ? F[3] + F[4] : F[3]);
-  VolumeDbRange = (BYTE)(INT)(bRandomVolume ? F[5] - F[4] : 0.f);
+  // The floats are the package's: their integer parts saturate as the
+  // console's conversion does (NaN gives the smallest integer).
+  VolumeDb = (BYTE)appSaturatedTrunc(bRandomVolume ? F[3] + F[4] : F[3]);
+  VolumeDbRange = (BYTE)appSaturatedTrunc(bRandomVolume ? F[5] - F[4] : 0.f);
   FLOAT Lo = bRandomPitch ? F[1] : F[0];
   FLOAT Hi = bRandomPitch ? F[2] : F[0];
   if (Hi < Lo)
     std::swap(Lo, Hi);
-  const auto Clamp = [](double V) { return (BYTE)(V < 0.0 ? 0 : V > 255.0 ? 255 : (INT)V); };
+  const auto Clamp = [](double V) {
+    const INT I = appSaturatedTrunc(V);
+    return (BYTE)(I < 0 ? 0 : I > 255 ? 255 : I);
+  };
   PitchStep = Clamp(std::round((Lo - 0.501953125) / 0.005859375));
   PitchStepRange = Clamp(std::ceil((Hi - Lo) / 0.005859375));
   Radius = F[7];

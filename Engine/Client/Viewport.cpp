@@ -9,6 +9,7 @@
 #include "Core/Foundation/Archive.h"
 #include "Core/Foundation/FileLoad.h"
 #include "Core/Foundation/Localize.h"
+#include "Core/Foundation/MathUtils.h"
 #include "Core/Foundation/OutputDevice.h"
 #include "Core/Foundation/Parse.h"
 #include "Core/Foundation/RunState.h"
@@ -273,6 +274,18 @@ void UViewport::ReadInput(FLOAT DeltaSeconds) {
 }
 
 void UViewport::ExecFile(const TCHAR* Filename, FOutputDevice& Ar) {
+  // A command file may run others; one that runs itself (directly or through
+  // another) stops at this depth instead of recursing until the stack is gone.
+  constexpr INT MaxNesting = 16;
+  static INT Nesting = 0;
+  if (Nesting >= MaxNesting) {
+    Ar.Logf("EXEC %s: command files nest deeper than %d; not run", Filename, MaxNesting);
+    return;
+  }
+  struct FNested {
+    FNested() { ++Nesting; }
+    ~FNested() { --Nesting; }
+  } Nested;
   // The file comes through the file-manager chain; each whole line runs.
   FString Text;
   if (!appLoadFileToString(Text, Filename)) {
@@ -319,12 +332,13 @@ UBOOL UViewport::Exec(const TCHAR* Cmd, FOutputDevice& Ar) {
     Report += FString::Printf("   Version: %s %s\r\n", __DATE__, __TIME__);
     Report += FString::Printf("   Player class: %s\r\n", PlayerActor ? PlayerActor->GetClass()->GetName() : "None");
     Report += FString::Printf("   URL: %s\r\n", Level ? *Level->URL.String() : "");
+    // Floats that a map or a URL sets, cut as the console's conversion does.
     if (PlayerActor)
-      Report += FString::Printf("   Location: %i %i %i\r\n", (INT)PlayerActor->Location.X,
-                                (INT)PlayerActor->Location.Y, (INT)PlayerActor->Location.Z);
+      Report += FString::Printf("   Location: %i %i %i\r\n", appSaturatedTrunc(PlayerActor->Location.X),
+                                appSaturatedTrunc(PlayerActor->Location.Y), appSaturatedTrunc(PlayerActor->Location.Z));
     if (Info && Info->GameInfo) {
       Report += FString::Printf("   Game class: %s\r\n", Info->GameInfo->GetClass()->GetName());
-      Report += FString::Printf("   Difficulty: %i\r\n", (INT)Info->GameInfo->Difficulty);
+      Report += FString::Printf("   Difficulty: %i\r\n", appSaturatedTrunc(Info->GameInfo->Difficulty));
     } else {
       Report += "   Network client\r\n";
     }

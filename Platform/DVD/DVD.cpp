@@ -46,6 +46,8 @@ struct FDiscState {
   int32_t ProblemPolls = -1;
   int64_t Polls = 0;
   int32_t FailReads = 0;
+  int32_t FailEntry = -1;  // the file whose next FailEntryReads reads fail
+  int32_t FailEntryReads = 0;
   std::vector<FHostDVDRequest> Requests;
 
   bool AnyQueued() const {
@@ -142,9 +144,13 @@ int32_t ReadPadded(int Fd, void* Addr, int32_t Length, int32_t Offset) {
   return Length;
 }
 
-bool TakeFailure(FDiscState& S) {
-  if (S.FailReads <= 0) return false;
-  --S.FailReads;
+bool TakeFailure(FDiscState& S, int32_t Entry) {
+  if (S.FailReads > 0) {
+    --S.FailReads;
+    return true;
+  }
+  if (Entry < 0 || Entry != S.FailEntry || S.FailEntryReads <= 0) return false;
+  --S.FailEntryReads;
   return true;
 }
 
@@ -182,7 +188,7 @@ void WorkerMain() {
     if (!F) continue;
     S.Current = F;
     StoreState(&F->cb, DVD_STATE_BUSY);
-    const bool Fail = F->cb.command == CMD_READ && TakeFailure(S);
+    const bool Fail = F->cb.command == CMD_READ && TakeFailure(S, F->HostEntry);
     const int Fd = F->HostFd;
     L.unlock();
 
@@ -369,7 +375,7 @@ int32_t DVDReadPrio(DVDFileInfo* FileInfo, void* Addr, int32_t Length, int32_t O
   {
     std::lock_guard<std::mutex> L(S.M);
     S.Requests.push_back({false, FileInfo->HostEntry, Offset, Length, Priority});
-    if (TakeFailure(S)) return -1;
+    if (TakeFailure(S, FileInfo->HostEntry)) return -1;
   }
   int32_t Done = 0;
   while (Done < Length) {
@@ -504,6 +510,14 @@ void HostDVDFailNextRead(int32_t Count) {
   S.FailReads = Count;
 }
 
+void HostDVDFailReadsOf(const char* Path, int32_t Count) {
+  const int32_t Entry = Path ? DVDConvertPathToEntrynum(Path) : -1;
+  FDiscState& S = State();
+  std::lock_guard<std::mutex> L(S.M);
+  S.FailEntry = Entry;
+  S.FailEntryReads = Entry >= 0 ? Count : 0;
+}
+
 void HostDVDHoldCommands(bool Hold) {
   FDiscState& S = State();
   std::lock_guard<std::mutex> L(S.M);
@@ -540,6 +554,8 @@ void HostDVDReset() {
   S.Problem = 0;
   S.ProblemPolls = -1;
   S.FailReads = 0;
+  S.FailEntry = -1;
+  S.FailEntryReads = 0;
   S.Requests.clear();
   S.CV.notify_all();
 }

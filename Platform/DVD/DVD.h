@@ -162,6 +162,9 @@ void HostDVDSetDriveStatus(int32_t Status, int32_t Polls = -1);
 int64_t HostDVDDriveStatusPolls();
 // The next Count reads (asynchronous or not) fail as a damaged disc would.
 void HostDVDFailNextRead(int32_t Count = 1);
+// The next Count reads of the file at Path fail as a damaged disc would (reads
+// of other files go on); a Count of 0, or a path naming no file, ends that.
+void HostDVDFailReadsOf(const char* Path, int32_t Count);
 // While held, queued commands wait (to observe them pending); releasing lets them run.
 void HostDVDHoldCommands(bool Hold);
 // Waits until no command is queued or carried out. False at once when commands

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "Core/Foundation/CompactIndex.h"
@@ -221,4 +222,35 @@ TEST_F(SoundTest, ALegacyCueConvertsItsPitchRangeAndVolumeIntoSteps) {
   EXPECT_EQ((SBYTE)Cue->VolumeDb, -2);
   EXPECT_EQ((SBYTE)Cue->VolumeDbRange, 3);
   EXPECT_EQ(Cue->Radius, 25.f);
+}
+
+// The legacy floats come from the package: numbers no byte holds saturate as
+// the console's conversion does (1e30 to the largest integer, -1e30 and NaN
+// to the smallest) and the steps stay within 0 to 255.
+TEST_F(SoundTest, ALegacyCueWithFloatsNoByteHoldsSaturates) {
+  const FLOAT NaN = std::numeric_limits<FLOAT>::quiet_NaN(), Inf = std::numeric_limits<FLOAT>::infinity();
+  const struct {
+    FLOAT Volume, PitchLo, PitchHi;
+    BYTE VolumeDb, PitchStep, PitchStepRange;
+  } Cases[] = {
+      {NaN, NaN, NaN, 0x00, 0, 0},          {1e30f, 1e30f, 1e30f, 0xFF, 255, 0},
+      {-1e30f, -1e30f, 1e30f, 0x00, 0, 255}, {Inf, -Inf, Inf, 0xFF, 0, 255},
+      {-Inf, 0.8f, NaN, 0x00, 51, 0},
+  };
+  for (const auto& C : Cases) {
+    std::vector<BYTE> Bytes;
+    FTestMemoryWriter W(Bytes);
+    BYTE A = 0, RandomPitch = 1, RandomVolume = 0;
+    W << A << RandomPitch << RandomVolume;
+    FLOAT F[8] = {1.f, C.PitchLo, C.PitchHi, C.Volume, 0.f, 0.f, 1.f, 25.f};
+    for (FLOAT& V : F) W << V;
+    UCue* Cue = MakeCue(0, 0);
+    FTestMemoryReader R(Bytes);
+    R.ArLicenseeVer = 40;
+    Cue->Serialize(R);
+    EXPECT_EQ(Cue->VolumeDb, C.VolumeDb) << C.Volume;
+    EXPECT_EQ(Cue->VolumeDbRange, 0) << C.Volume;
+    EXPECT_EQ(Cue->PitchStep, C.PitchStep) << C.PitchLo << " " << C.PitchHi;
+    EXPECT_EQ(Cue->PitchStepRange, C.PitchStepRange) << C.PitchLo << " " << C.PitchHi;
+  }
 }

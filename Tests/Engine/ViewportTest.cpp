@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,15 @@ TEST_F(ViewportTest, BrightnessWithAPlayerSendsItsNewSetting) {
   EXPECT_TRUE(Client->Exec("BRIGHTNESS 0.77", Out));
   EXPECT_FLOAT_EQ(Client->Brightness, 0.77f);
   EXPECT_EQ(ATestMessagedController::Messages, (std::vector<std::string>{"Brightness 7"}));
+  // A setting the configuration holds as no number (a damaged flash ini)
+  // still steps and tells its tenths as an integer, saturated.
+  ATestMessagedController::Messages.clear();
+  Client->Brightness = std::numeric_limits<FLOAT>::quiet_NaN();
+  EXPECT_TRUE(Client->Exec("BRIGHTNESS +", Out));
+  Client->Contrast = -1e30f;
+  EXPECT_TRUE(Client->Exec("CONTRAST +", Out));
+  EXPECT_EQ(ATestMessagedController::Messages,
+            (std::vector<std::string>{"Brightness -2147483648", "Contrast -2147483648"}));
 }
 
 TEST_F(ViewportTest, ADisplayCommandIsSavedToTheConfiguration) {
@@ -271,3 +281,39 @@ TEST_F(ViewportTest, ReportNamesTheGamesDifficultyCutToAnInteger) {
   EXPECT_NE(Report.find("   Network client\r\n"), std::string::npos) << Report;
   EXPECT_EQ(Report.find("Difficulty"), std::string::npos) << Report;
 }
+
+// The report cuts the player's place and the game's difficulty (floats that a
+// map or a URL sets) to integers as the console's conversion does: beyond
+// the range they saturate, NaN gives the smallest integer.
+TEST_F(ViewportTest, ReportSaturatesPlacesAndDifficultiesNoIntegerHolds) {
+  FStringOutputDevice Out;
+  Info->GameInfo = (AGameInfo*)Make(AGameInfo::StaticClass());
+  Player->Location = FVector(1e30f, -1e30f, std::nanf(""));
+  Info->GameInfo->Difficulty = std::numeric_limits<FLOAT>::infinity();
+  appClipboardCopy("");
+  EXPECT_TRUE(Viewport->Exec("REPORT", Out));
+  const std::string Report = *appClipboardPaste();
+  EXPECT_NE(Report.find("   Location: 2147483647 -2147483648 -2147483648\r\n"), std::string::npos) << Report;
+  EXPECT_NE(Report.find("   Difficulty: 2147483647\r\n"), std::string::npos) << Report;
+}
+
+// A command file that runs itself, directly or through another, stops at a
+// nesting depth with one line saying so, instead of recursing until the
+// stack runs out.
+TEST_F(ViewportTest, CommandFilesThatRunThemselvesStopAtANestingDepth) {
+  Disc.SetFile("loop.txt", "CINEMATICS\nEXEC loop.txt\n");
+  Disc.SetFile("ping.txt", "EXEC pong.txt\n");
+  Disc.SetFile("pong.txt", "EXEC ping.txt\n");
+  FStringOutputDevice Out;
+  Viewport->CinematicsMode = 0;
+  EXPECT_TRUE(Viewport->Exec("EXEC loop.txt", Out));
+  // Each level toggled it once: an even number of levels leaves it as it was,
+  // an odd one toggled; either way the run came back.
+  EXPECT_TRUE(Viewport->Exec("EXEC ping.txt", Out));
+  EXPECT_NE(std::string(*Out).find("nest"), std::string::npos) << *Out;
+  // A file run after them runs whole again.
+  Disc.SetFile("once.txt", "CINEMATICS 5\n");
+  EXPECT_TRUE(Viewport->Exec("EXEC once.txt", Out));
+  EXPECT_EQ(Viewport->CinematicsMode, 5);
+}
+

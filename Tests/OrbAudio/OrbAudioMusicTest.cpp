@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "Platform/AX/MIX.h"
 #include "Tests/Support/CaptureWarn.h"
@@ -318,4 +319,20 @@ TEST_F(OrbAudioMusicTest, ADamagedMusicFileIsNamedInOneWarningHoweverOftenItIsPl
     }
   }
   GWarn = Saved;
+}
+
+// A stop whose fade time is no finite number (script's) releases the stream at
+// once: a fade towards it would never end and the stream would stay taken.
+TEST_F(OrbAudioMusicTest, AStopWithAFadeTimeThatIsNoNumberReleasesTheStream) {
+  Write("Theme.dsp", Pcm16Data(std::vector<int16_t>(40000, 1), 32000, true));
+  for (const FLOAT Fade : {std::numeric_limits<FLOAT>::quiet_NaN(), std::numeric_limits<FLOAT>::infinity()}) {
+    const INT Handle = Device->PlayMusic("Theme", 0.f, 0);
+    HostDVDWaitIdle();
+    OrbMusic* M = Stream(Handle);
+    ASSERT_NE(M, nullptr);
+    Frames(20);
+    EXPECT_EQ(Device->StopMusicHandle(Handle, Fade), 1);
+    Frames(40);
+    EXPECT_EQ(M->State, 0) << Fade;
+  }
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 TEST(OrbAudioVoiceTest, HeadersMustKeepTheirAddressesInsideTheirData) {
@@ -503,4 +504,110 @@ TEST_F(OrbAudioTest, TheDeviceHoldsNoReferenceToItsSoundsAndCues) {
     EXPECT_NE(Device->RegisteredSounds(i), Sound);
     EXPECT_NE(Device->RegisteredSounds(i), Lone);
   }
+}
+
+// A disc-loaded sound stopped while its read is in flight plays nothing when
+// the read completes, however often it was stopped and by which stop: a
+// cancelled play stays cancelled (the ninth cancel must not wrap the request's
+// pause count round to a positive one and start a frozen voice).
+TEST_F(OrbAudioTest, APlayCancelledWhileItsDataLoadsStaysCancelled) {
+  const struct {
+    const char* Name;
+    INT Stops;
+    bool bByName;
+  } Cases[] = {{"Once", 1, false}, {"NineTimes", 9, false}, {"ByName", 1, true}, {"NineTimesByName", 9, true}};
+  std::vector<BYTE> Bytes = Pcm16Data(std::vector<int16_t>(100, 1234), 32000);
+  DiscDir.WriteFile("System/Sounds.u", std::string(Bytes.begin(), Bytes.end()));
+  FEntryArchive Package;
+  Package.Entry = DVDConvertPathToEntrynum("/System/Sounds.u");
+  ASSERT_GE(Package.Entry, 0);
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    USound* Sound = LoadedSound(C.Name, Bytes, nullptr);
+    Sound->CueName = FName("NoCueForThis");
+    Sound->Data.UnloadAsyncData();
+    Sound->Data.SavedAr = &Package;
+    HostDVDHoldCommands(true);
+    ASSERT_EQ(Play(Sound, FVector(0, 0, 0)), 1);
+    ASSERT_EQ(Device->PendingLoads.Num(), 1);
+    for (INT i = 0; i < C.Stops; i++) {
+      if (C.bByName)
+        EXPECT_TRUE(Device->StopSoundName(nullptr, C.Name));
+      else
+        EXPECT_TRUE(Device->StopSound(nullptr, Sound));
+    }
+    // Every other stop and a pause and unpause reach the pending play too.
+    Device->StopAllSounds(0.f);
+    Device->PauseAllSounds(0);
+    Device->UnpauseAllSounds(0);
+    HostDVDHoldCommands(false);
+    ASSERT_TRUE(HostDVDWaitIdle());
+    Device->Update(nullptr);
+    UpdateAfter(60 * Ms);
+    EXPECT_EQ(Device->PendingLoads.Num(), 0);
+    EXPECT_NE(Sound->Data.GetAsyncData(), nullptr) << "the data loaded";
+    EXPECT_TRUE(Busy().empty());
+    EXPECT_EQ(Sound->ActiveVoices, 0);
+    Device->UnregisterSound(Sound);
+  }
+}
+
+// Script hands the device a sound's location (ClientHearSound) and a stop's
+// fade time: a location that is no number starts nothing (it has no distance
+// to attenuate by), a voice whose source moves to one plays silent at the
+// lowest priority and in the centre, and a fade time that is no finite number
+// stops at once instead of holding the voice for ever.
+TEST_F(OrbAudioTest, LocationsAndFadeTimesThatAreNoNumbersNeverHoldAVoice) {
+  const FLOAT NaN = std::numeric_limits<FLOAT>::quiet_NaN(), Inf = std::numeric_limits<FLOAT>::infinity();
+  USound* Sound = LoadedSound("Tone", Pcm16Data(std::vector<int16_t>(6400, 8000), 32000, true));
+  for (const FVector& Where : {FVector(NaN, 0, 0), FVector(0, Inf, 0), FVector(0, 0, -Inf)}) {
+    EXPECT_EQ(Play(Sound, Where), 1) << "accepted";
+    EXPECT_TRUE(Busy().empty()) << "nothing starts";
+  }
+  AActor* Source = (AActor*)Make(AActor::StaticClass());
+  Source->Location = FVector(100, 0, 0);
+  OrbVoice& V = PlayedToFullLevel(Sound, Source->Location, 0, 0, 5, Source);
+  Source->Location = FVector(NaN, NaN, NaN);
+  UpdateAfter(10 * Ms);
+  ASSERT_EQ(Busy().size(), 1u);
+  EXPECT_EQ(V.Voice->priority, 1u);
+  EXPECT_EQ(V.CurrentDb, ORB_AUDIO_DB_SILENT);
+  EXPECT_EQ(Device->StopSoundHandle(5, Inf), 1);
+  Drain();
+  EXPECT_TRUE(Busy().empty());
+  EXPECT_EQ(Sound->ActiveVoices, 0);
+  for (const FLOAT Fade : {NaN, Inf}) {
+    PlayedToFullLevel(Sound, FVector(0, 0, 0));
+    Device->StopVoice(Busy()[0], Fade);
+    Drain();
+    EXPECT_TRUE(Busy().empty()) << Fade;
+  }
+}
+
+// A sound's handle is a signed 16-bit index into the registered list: a
+// registration past the largest index is refused (the handle would wrap and
+// the sound could never leave the list again, keeping a pointer to it after
+// it is gone).
+TEST_F(OrbAudioTest, RegistrationsStopAtTheLargestHandle) {
+  // The list already holds 32767 entries (one sound standing in for them).
+  USound* Filler = (USound*)Make(USound::StaticClass(), "Filler");
+  Device->RegisterSound(Filler, 0);
+  const INT First = Device->RegisteredSounds.Add(32767 - Device->RegisteredSounds.Num());
+  for (INT i = First; i < Device->RegisteredSounds.Num(); i++) Device->RegisteredSounds(i) = Filler;
+  USound* Last = (USound*)Make(USound::StaticClass(), "Last");
+  USound* Beyond = (USound*)Make(USound::StaticClass(), "Beyond");
+  Device->RegisterSound(Last, 0);
+  Device->RegisterSound(Beyond, 0);
+  EXPECT_EQ(Last->Handle, 32767);
+  EXPECT_EQ(Beyond->Handle, -1);
+  EXPECT_EQ(Device->GetNumRegisteredSounds(), 32768);
+  // What is refused is not played either.
+  Beyond->CueName = FName("BeyondCue");
+  EXPECT_EQ(Play(Beyond, FVector(0, 0, 0)), 0);
+  Beyond->ConditionalDestroy();
+  Last->ConditionalDestroy();
+  EXPECT_EQ(Device->GetNumRegisteredSounds(), 32767);
+  for (INT i = 0; i < Device->RegisteredSounds.Num(); i++) EXPECT_EQ(Device->RegisteredSounds(i), Filler);
+  Device->RegisteredSounds.Empty();
+  Filler->Handle = -1;
 }

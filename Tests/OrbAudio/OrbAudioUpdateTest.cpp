@@ -125,7 +125,9 @@ TEST_F(OrbAudioUpdateTest, SetMasterVolumeTakesTenthsWithinZeroAndOne) {
   const FCase Cases[] = {{"SetMasterVolume 7", 1, 0.7f}, {"SetMasterVolume 15", 1, 1.f},
                          {"SetMasterVolume 3", 1, 0.3f}, {"SetMasterVolume", 1, 0.3f},
                          {"SetMasterVolume -2", 1, 0.f}, {"SetMasterVolume 5", 1, 0.5f},
-                         {"SetMasterVolume loud", 1, 0.f}, {"SetVolume 9", 0, 0.f}};
+                         {"SetMasterVolume loud", 1, 0.f}, {"SetMasterVolume 4", 1, 0.4f},
+                         {"SetMasterVolume nan", 1, 0.f},  {"SetMasterVolume 1e39", 1, 1.f},
+                         {"SetVolume 9", 0, 1.f}};
   for (const FCase& C : Cases) {
     EXPECT_EQ(Device->Exec(C.Command, *GLog), C.Handled) << C.Command;
     EXPECT_FLOAT_EQ(Device->MasterVolume, C.Volume) << C.Command;

@@ -5,6 +5,9 @@
 
 #include "Core/CoreInit.h"
 #include "Core/Foundation/FileManagerOrbNAND.h"
+#include "Core/Foundation/MallocOrb.h"
+#include "Platform/GX/GX.h"
+#include "Platform/OS/OS.h"
 #include "OrbDrv/OrbBanIcon.h"
 #include "Platform/AX/AX.h"
 #include "Platform/DVD/DVD.h"
@@ -14,9 +17,14 @@
 #include "Tests/OrbDrv/OrbScreenFixture.h"
 #include "Tools/ScreenMedia/SampleMedia.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -221,4 +229,86 @@ TEST(OrbBanIconTest, ASecondStartDoesNotRestartARunningFade) {
   Icon.bActive = 0;
   Icon.StartFadeIn();
   EXPECT_EQ(Icon.Frame, 0);
+}
+
+namespace {
+
+// Runs Body on a thread of its own and waits for it at most 30 s of real time;
+// a wait that never ends stops the run instead of hanging it.
+void RunBounded(const std::function<void()>& Body, const char* What) {
+  std::atomic<bool> Done{false};
+  std::thread T([&] {
+    Body();
+    Done = true;
+  });
+  for (int i = 0; i < 3000 && !Done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!Done) {
+    fprintf(stderr, "%s never ends\n", What);
+    std::abort();
+  }
+  T.join();
+}
+
+}  // namespace
+
+// The main thread and the thread that owns GX meet through the font slot when
+// both meet the error. When the drive is well again before the other thread
+// has looked at it (a tray opened and shut at once), each wait also ends on
+// its own drive read: neither waits for the other for ever.
+TEST_F(OrbDVDErrorTest, EachThreadsWaitEndsWhenItsOwnDriveReadIsClear) {
+  OSThread* const SavedAlloc = AllocThread;
+  OSThread* Main = nullptr;
+  // The main thread meets the error; the GX owner (another thread, alive
+  // meanwhile) never does.
+  std::atomic<bool> Taken{false}, Release{false};
+  std::thread Holder([&] {
+    GXSetCurrentGXThread();
+    Taken = true;
+    while (!Release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+  while (!Taken) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  HostDVDSetDriveStatus(DVD_STATE_NO_DISK, 3);
+  RunBounded(
+      [&] {
+        AllocThread = Main = OSGetCurrentThread();
+        FOrbDVDError().IndicateError(DVD_STATE_NO_DISK);
+      },
+      "the main thread's wait for the drawing thread");
+  Release = true;
+  Holder.join();
+  EXPECT_EQ(GDVDErrorFont.load(), nullptr);
+  EXPECT_TRUE(Frames.empty()) << "nobody drew";
+
+  // The GX owner meets it; the main thread (this one) never does.
+  AllocThread = OSGetCurrentThread();
+  HostDVDSetDriveStatus(DVD_STATE_NO_DISK, 3);
+  RunBounded(
+      [&] {
+        GXSetCurrentGXThread();
+        FOrbDVDError().IndicateError(DVD_STATE_NO_DISK);
+      },
+      "the drawing thread's wait for the main thread's font");
+  EXPECT_EQ(GDVDErrorFont.load(), nullptr);
+  EXPECT_TRUE(Frames.empty());
+
+  // Both meet it: the owner draws with the main thread's font until it clears.
+  HostDVDSetDriveStatus(DVD_STATE_NO_DISK);
+  GOnFrameEnd = [](INT N) {
+    if (N == 4) HostDVDSetDriveStatus(0);
+  };
+  std::thread Owner([] {
+    GXSetCurrentGXThread();
+    FOrbDVDError().IndicateError(DVD_STATE_NO_DISK);
+  });
+  RunBounded(
+      [&] {
+        AllocThread = OSGetCurrentThread();
+        FOrbDVDError().IndicateError(DVD_STATE_NO_DISK);
+      },
+      "the main thread's wait while the owner draws");
+  Owner.join();
+  EXPECT_EQ(GDVDErrorFont.load(), nullptr);
+  EXPECT_GE(GFrameEnds, 5);
+  AllocThread = SavedAlloc;
+  GXSetCurrentGXThread();
 }

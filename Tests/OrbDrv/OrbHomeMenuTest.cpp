@@ -15,7 +15,12 @@
 #include "Tests/OrbDrv/OrbScreenFixture.h"
 #include "Tools/ScreenMedia/SampleMedia.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -147,4 +152,26 @@ TEST_F(OrbHomeMenuTest, TheSettingsLineNamesTheSystemIniAndItsOrigin) {
   HomeMenuSettingsLine(Short, sizeof(Short));
   EXPECT_STREQ(Short, "Settings: N");
   appStrcpy(GIni, Saved);
+}
+
+// Closing the menu waits for the remote library to answer an information
+// request with anything but "busy"; a remote that stays busy (an input script
+// can make every answer -2) holds the close only for a while, not for ever.
+TEST_F(OrbHomeMenuTest, ARemoteThatStaysBusyDoesNotHoldTheMenusCloseForEver) {
+  WriteDiscFile("HomeMenu.umd", SampleHomeMenuArchive());
+  HostWPADSetProbeResult(0, -2);
+  GOnMenuFrame = [](INT N) { PressAt(N, 2, WPAD_BUTTON_B); };
+  std::atomic<bool> Done{false};
+  std::thread Watchdog([&Done] {
+    for (int i = 0; i < 3000 && !Done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!Done) {
+      fprintf(stderr, "the menu's close waits for ever\n");
+      std::abort();
+    }
+  });
+  RunMenu();
+  Done = true;
+  Watchdog.join();
+  HostWPADSetProbeResult(0, 0);
+  EXPECT_EQ(GOrbShouldRestart.load(), 0);
 }

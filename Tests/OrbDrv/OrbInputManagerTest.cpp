@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -811,4 +813,86 @@ TEST_F(OrbInputManagerTest, OperatingAMountedWeaponCountsAsDriving) {
     EXPECT_EQ(!EventsOf({233}).empty(), bMounted) << Class->GetName();
     EXPECT_EQ(!EventsOf({225}).empty(), !bMounted) << Class->GetName();
   }
+}
+
+// The turn rate and the view's rotation are script's: a rate no integer step
+// holds saturates as the console's conversion does, and the offsets and the
+// turn are taken modulo 2^32 as rotator units are, with no signed overflow.
+TEST_F(OrbInputManagerTest, ZoomedAimingSaturatesItsStepAndWrapsTheRotation) {
+  PC->Pawn = (APawn*)Make(APawn::StaticClass());
+  ATestPointerWeapon* Weapon = (ATestPointerWeapon*)Make(ATestPointerWeapon::StaticClass());
+  PC->Pawn->Weapon = Weapon;
+  Weapon->WeaponFlags = AWeapon::bZoomed;
+  Weapon->WeaponState = 0;
+  Weapon->TurnFactor = 1.f;
+  Manager->CurrentViewport = View;
+  Manager->DeltaTime = 0.5f;
+  PC->AimDirection = FRotator(3185, 20000, 0).Vector();
+  const struct {
+    FLOAT Rate;
+    INT StartYaw, StartPitch;
+    INT Yaw, Pitch;
+  } Cases[] = {
+      {1e30f, 0, 0, 2147418111, 2147418111},  // INT_MAX steps, centred once
+      {std::numeric_limits<FLOAT>::quiet_NaN(), 0, 0, -2147418112, -2147418112},
+      {2.f, INT_MIN, INT_MIN, 2147413336, 2147411743},  // offsets wrap; steps -4776 and -6369
+  };
+  for (const auto& C : Cases) {
+    PC->ZoomTurnRate = C.Rate;
+    PC->Rotation = FRotator(C.StartPitch, C.StartYaw, 0);
+    Manager->HandleOrbRemoteZoomedMode();
+    EXPECT_EQ(PC->Rotation.Yaw, C.Yaw) << C.Rate;
+    EXPECT_EQ(PC->Rotation.Pitch, C.Pitch) << C.Rate;
+    EXPECT_EQ(Manager->ZoomActive, 1);
+  }
+}
+
+// A pad's event can run a bound command that closes its own viewport
+// ("CLEARSPLIT" deletes the last one): the pad's further events that frame
+// find the viewport again and go nowhere once it is gone.
+class UClosingTestViewport : public UInputTestViewport {
+  DECLARE_CLASS(UClosingTestViewport, UInputTestViewport, CLASS_Transient, "OrbDrvTest")
+
+public:
+  virtual ~UClosingTestViewport() { ConditionalDestroy(); }
+  UBOOL CauseInputEvent(INT Key, INT Action, FLOAT Delta) override {
+    const UBOOL Handled = UInputTestViewport::CauseInputEvent(Key, Action, Delta);
+    FInputLines Out;
+    Client->Exec("CLEARSPLIT", Out);
+    return Handled;
+  }
+};
+IMPLEMENT_CLASS(UClosingTestViewport)
+SCRIPT_LAYOUT_EMPTY(UClosingTestViewport)
+
+TEST_F(OrbInputManagerTest, APadEventThatClosesItsViewportEndsThatPortsEvents) {
+  UClosingTestViewport* Closing = ConstructObject<UClosingTestViewport>(UClosingTestViewport::StaticClass(), Client);
+  Closing->PortIndex = 1;
+  ASSERT_EQ(Client->Viewports.Num(), 2);
+  Start("0 connect 0\n1 padpress 1 A B X Y\n");
+  Frame(2);
+  EXPECT_EQ(Client->Viewports.Num(), 1);
+  INT Port1 = 0;
+  for (const FEvent& E : GEvents) Port1 += E.Port == 1;
+  EXPECT_EQ(Port1, 1) << "the first press closed the viewport";
+}
+
+// Opening the home menu releases the held B and Z through the viewport; a
+// release whose bound command closes that viewport ends the opening there
+// (no menu on a viewport that is gone) and leaves the level unpaused.
+TEST_F(OrbInputManagerTest, AReleaseThatClosesTheHomeMenusViewportEndsTheOpening) {
+  UClosingTestViewport* Closing = ConstructObject<UClosingTestViewport>(UClosingTestViewport::StaticClass(), Client);
+  Closing->PortIndex = 1;
+  ULevel* Level = (ULevel*)Make(ULevel::StaticClass());
+  Level->Actors.AddItem(Info);
+  Info->XLevel = Level;
+  PC->XLevel = Level;
+  Closing->PlayerActor = PC;
+  UOrbInputManager::mButtonTriggered[201 - 200] = 1;
+  UOrbInputManager::mButtonTriggered[207 - 200] = 1;
+  Closing->ShowHomeMenu();
+  EXPECT_EQ(Client->Viewports.Num(), 1);
+  EXPECT_EQ(UOrbInputManager::mButtonTriggered[201 - 200], 0);
+  EXPECT_EQ(Info->PausingPlayer, nullptr);
+  UOrbInputManager::mButtonTriggered[207 - 200] = 0;
 }

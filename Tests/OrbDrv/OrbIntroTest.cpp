@@ -180,3 +180,32 @@ TEST_F(OrbIntroTest, AfterTheIntroADiscErrorShowsFromTheMainThreadAndAResetResta
   EndIntroLoadTimeEntertainment(15);
   GDiscErrorIndicate = nullptr;
 }
+
+// A logo movie that fails to open because a disc read failed is read through
+// once (the disc-error test) and all three are opened again: the intro starts.
+// A file whose reads keep failing opens no better the second time, and the
+// intro does not start.
+TEST_F(OrbIntroTest, AMovieThatFailsOnADiscReadIsOpenedAgainAfterTheDiscTest) {
+  HostDVDFailReadsOf("/media/ZulLogo.flk", 1);
+  HostDVDClearRequests();
+  ASSERT_NE(StartIntroLoadTimeEntertainment(), 0);
+  const int32_t Zul = DVDConvertPathToEntrynum("/media/ZulLogo.flk");
+  const int32_t Wex = DVDConvertPathToEntrynum("/media/WexLogo.flk");
+  INT ZulReads = 0, WexReads = 0;
+  for (const FHostDVDRequest& R : HostDVDRequests()) {
+    ZulReads += R.Entry == Zul;
+    WexReads += R.Entry == Wex;
+  }
+  EndIntroLoadTimeEntertainment(15);
+  EXPECT_GT(ZulReads, 2) << "the failed read, the disc test's reads and the second open's";
+  EXPECT_GT(WexReads, 1) << "the first movie is opened again too";
+  EXPECT_FALSE(Frames.empty()) << "the intro played";
+
+  Frames.clear();
+  HostDVDFailReadsOf("/media/ZulLogo.flk", 1000000);
+  EXPECT_EQ(StartIntroLoadTimeEntertainment(), 0);
+  EXPECT_EQ(GIsLTERunning, 0);
+  EndIntroLoadTimeEntertainment(15);
+  EXPECT_TRUE(Frames.empty());
+  HostDVDFailReadsOf(nullptr, 0);
+}

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <string>
@@ -30,7 +32,12 @@
 #include "Platform/Media/TPL.h"
 #include "Platform/NAND/NAND.h"
 #include "Core/Script/Frame.h"
+#include "Engine/Actors/Controller.h"
 #include "Engine/Actors/EngineClasses.h"
+#include "Engine/Client/Viewport.h"
+#include "Core/Object/ScriptLayout.h"
+#include "Engine/Canvas/Input.h"
+#include "Tests/Support/TestNativePackageScript.h"
 #include "Engine/Actors/Info.h"
 #include "Engine/Game/Engine.h"
 #include "Engine/Game/Level.h"
@@ -703,6 +710,104 @@ TEST_F(OrbLoadSaveManagerTest, NativesRunASaveThroughTheManagerOfTheLevelsClient
   EXPECT_EQ(Size(Title("Profiles/Profile1/SAVE")), 65512) << "kept";
   Level->Engine->Client = nullptr;
   Client->LoadSaveManager = nullptr;
+}
+
+}  // namespace
+
+// An engine that keeps the commands it is given.
+class ULoadTestEngine : public UTestEngine {
+  DECLARE_CLASS(ULoadTestEngine, UTestEngine, 0, "OrbDrvTest")
+
+public:
+  static std::vector<std::string> Commands;
+  virtual ~ULoadTestEngine() { ConditionalDestroy(); }
+  UBOOL Exec(const TCHAR* Cmd, FOutputDevice&) override {
+    Commands.push_back(Cmd);
+    return 1;
+  }
+};
+IMPLEMENT_CLASS(ULoadTestEngine)
+SCRIPT_LAYOUT_EMPTY(ULoadTestEngine)
+std::vector<std::string> ULoadTestEngine::Commands;
+
+namespace {
+
+// A testing configuration reopens the player's map at the game's difficulty,
+// a float of the game's that a URL sets: one no integer holds is cut as the
+// console's conversion does.
+TEST_F(OrbLoadSaveManagerTest, LoadTestReopensTheMapAtASaturatedDifficulty) {
+  ASSERT_EQ(Run("LOADSAVE PROFILE NEW DEVICE=0 NAME=Ann SLOT=0"), "1") << Warn.All();
+  ASSERT_EQ(Run("LOADSAVE PROFILE LOAD DEVICE=0 NAME=Ann"), "1") << Warn.All();
+  UOrbClient* Client = ConstructObject<UOrbClient>(UOrbClient::StaticClass(), UObject::GetTransientPackage());
+  Client->Engine = (UEngine*)Make(ULoadTestEngine::StaticClass());
+  UViewport* View = Client->NewViewport(NAME_None);
+  APlayerController* PC = (APlayerController*)Make(APlayerController::StaticClass());
+  PC->LevelInfo = Info;
+  View->PlayerActor = PC;
+  Info->GameInfo = (AGameInfo*)Make(AGameInfo::StaticClass());
+  Manager->Client = Client;
+  const struct {
+    FLOAT Difficulty;
+    const char* Tail;
+  } Cases[] = {{2.7f, "?Difficulty=2"}, {1e30f, "?Difficulty=2147483647"},
+               {std::numeric_limits<FLOAT>::quiet_NaN(), "?Difficulty=-2147483648"}};
+  for (const auto& C : Cases) {
+    Info->GameInfo->Difficulty = C.Difficulty;
+    ULoadTestEngine::Commands.clear();
+    UBOOL Handled = 0;
+    Run("LOADSAVE LOADTEST CONFIG=DEFAULT", &Handled);
+    EXPECT_TRUE(Handled);
+    ASSERT_EQ(ULoadTestEngine::Commands.size(), 1u) << C.Difficulty;
+    const std::string& Cmd = ULoadTestEngine::Commands[0];
+    EXPECT_EQ(Cmd.rfind("OPEN ", 0), 0u) << Cmd;
+    EXPECT_EQ(Cmd.substr(Cmd.size() - strlen(C.Tail)), C.Tail) << Cmd;
+  }
+  Manager->Client = nullptr;
+}
+
+}  // namespace
+
+// A player whose script closes the split screen (CLEARSPLIT deletes the last
+// viewport) when it is told its profile.
+class ACloseOnUpdateController : public APlayerController {
+  DECLARE_CLASS(ACloseOnUpdateController, APlayerController, CLASS_Transient, "OrbDrvTest")
+
+public:
+  static UClient* Closing;
+  virtual ~ACloseOnUpdateController() { ConditionalDestroy(); }
+  void ProcessEvent(UFunction* Function, void* Parms, void* Result = nullptr) override {
+    if (Function->GetFName() == FName("UpdatePlayer") && Closing) {
+      FLsmLines Out;
+      Closing->Exec("CLEARSPLIT", Out);
+    }
+  }
+};
+IMPLEMENT_CLASS(ACloseOnUpdateController)
+SCRIPT_LAYOUT_EMPTY(ACloseOnUpdateController)
+UClient* ACloseOnUpdateController::Closing = nullptr;
+
+namespace {
+
+// Loading a profile for a second player tells that player's controller; the
+// script it runs may close the player's viewport, after which the load goes
+// on with the player alone, never with the viewport that is gone.
+TEST_F(OrbLoadSaveManagerTest, AProfileLoadWhoseEventClosesTheViewportGoesOnWithThePlayer) {
+  FTestScriptFunction Event(ACloseOnUpdateController::StaticClass(), "UpdatePlayer");
+  Event.Param<UStrProperty>("Name");
+  Event.Finish();
+  ASSERT_EQ(Run("LOADSAVE PROFILE NEW DEVICE=0 NAME=Ann SLOT=0"), "1") << Warn.All();
+  UOrbClient* Client = ConstructObject<UOrbClient>(UOrbClient::StaticClass(), UObject::GetTransientPackage());
+  Client->NewViewport(NAME_None);
+  UViewport* Second = Client->NewViewport(NAME_None);
+  Second->GamepadIndex = 1;
+  Second->PlayerActor = (APlayerController*)Make(ACloseOnUpdateController::StaticClass());
+  Second->Input = (UInput*)Make(UInput::StaticClass());
+  Manager->Client = Client;
+  ACloseOnUpdateController::Closing = Client;
+  EXPECT_EQ(Run("LOADSAVE PROFILE LOAD DEVICE=0 NAME=Ann GAMEPADINDEX=1"), "1") << Warn.All();
+  EXPECT_EQ(Client->Viewports.Num(), 1);
+  ACloseOnUpdateController::Closing = nullptr;
+  Manager->Client = nullptr;
 }
 
 }  // namespace

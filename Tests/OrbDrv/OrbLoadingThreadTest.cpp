@@ -19,6 +19,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -230,4 +234,61 @@ TEST_F(OrbLoadingThreadTest, AThreadThatEndsOwningGXHandsItBack) {
   for (int i = 0; i < 400 && OSCheckActiveThreads() != 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(GXGetCurrentGXThread(), Owner);
   GXSetCurrentGXThread();
+}
+
+// The closing fade runs FadeFrames + 1 frames; a negative count is taken as 0
+// (one frame at fade 0) instead of a count that never ends, so the end call
+// returns.
+TEST_F(OrbLoadingThreadTest, ANegativeFadeCountDrawsOneFadeFrameAndTheEndCallReturns) {
+  static std::atomic<INT> GFadeFrames;
+  GFadeFrames = 0;
+  GLoadingScreenFrameHook = [](DWORD Frame, FLOAT Fade) {
+    std::lock_guard<std::mutex> Guard(GDrawnLock);
+    GDrawn.emplace_back(Frame, Fade);
+    // A fade that does not end would hold the end call for ever: stop the run.
+    if (Fade < 1.0f && ++GFadeFrames > 1000) {
+      fprintf(stderr, "the closing fade does not end\n");
+      std::abort();
+    }
+  };
+  for (const INT Count : {-1, -15, INT_MIN}) {
+    SCOPED_TRACE(Count);
+    GFadeFrames = 0;
+    ASSERT_NE(StartLoadTimeEntertainment("Level", nullptr), 0);
+    for (int i = 0; i < 400 && Drawn().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EndLoadTimeEntertainment(Count);
+    const std::vector<std::pair<DWORD, FLOAT>> D = Drawn();
+    ASSERT_FALSE(D.empty());
+    EXPECT_EQ(D.back().second, 0.0f);
+    EXPECT_EQ(GFadeFrames.load(), 1);
+    EXPECT_EQ(GIsLTERunning, 0);
+    std::lock_guard<std::mutex> Guard(GDrawnLock);
+    GDrawn.clear();
+  }
+}
+
+// The time scale is the file's: one that makes s x L no integer (NaN, 1e30)
+// saturates as the console's conversion does instead of an undefined
+// conversion. 1e30 never ends by its length (its time limit ends it); NaN
+// ends at once.
+TEST_F(OrbLoadingThreadTest, ATimeScaleNoIntegerHoldsSaturates) {
+  const struct {
+    float TimeScale;
+    size_t Frames;
+  } Cases[] = {{1e30f, 62}, {std::numeric_limits<float>::quiet_NaN(), 1}, {-1e30f, 1}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.TimeScale);
+    WriteDiscFile("Media/Odd_EN.lte", WriteLteFile(SmallLoadingSequence(C.TimeScale, 600)));
+    {
+      std::lock_guard<std::mutex> Guard(GDrawnLock);
+      GDrawn.clear();
+    }
+    FVmoLoadingSequence Seq;
+    ASSERT_EQ(Seq.Start("Odd", nullptr), 1);
+    Seq.StopAtEnd = 1;
+    Seq.MaxSeconds = 1;
+    const std::vector<std::pair<DWORD, FLOAT>> D = Play(Seq);
+    EXPECT_EQ(D.size(), C.Frames + 1) << "frames, then the one-frame fade";
+    Seq.Cleanup();
+  }
 }

@@ -205,3 +205,20 @@ TEST_F(OrbMoviePlayerTest, MissingOrDamagedMoviesDoNotOpen) {
   EXPECT_EQ(Player.Play(0, 1, 0), 0) << "nothing open";
   EXPECT_TRUE(Frames.empty());
 }
+
+// A narrow, tall "wide" movie on a 16:9 console is stretched far past the
+// screen: its quad's corners (16-bit positions) saturate at the ends of their
+// range instead of an undefined conversion, and the movie plays to its end.
+TEST_F(OrbMoviePlayerTest, AQuadPastTheSixteenBitRangeSaturates) {
+  WriteMovie("Movies/Tall.flk", 16, 2048, 2);
+  setenv("VMO_ASPECT", "16:9", 1);
+  FOrbMoviePlayer Player;
+  ASSERT_EQ(Player.Open(nullptr, nullptr, FString("/Movies/Tall.flk"), 0), 1);
+  ASSERT_EQ(Player.InitAsyncPlay(0, 0, 0, 1), 1);
+  const FOrbMoviePlayer::FQuad Q = Player.FrameQuad();
+  EXPECT_GT(Q.Fy * 2048, 32767.f) << "the stretch leaves the 16-bit range";
+  INT Frames = 1;
+  while (Player.DoAsyncPlay() && Frames < 10) ++Frames;
+  EXPECT_EQ(Frames, 2);
+  Player.CloseAsyncPlay();
+}

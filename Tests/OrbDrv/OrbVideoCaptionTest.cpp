@@ -7,6 +7,7 @@
 #include "OrbDrv/OrbFont.h"
 #include "Tests/OrbDrv/OrbScreenFixture.h"
 
+#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -166,4 +167,39 @@ TEST_F(OrbVideoCaptionTest, WrappingBreaksAtWhiteSpaceAndDrawingPaintsTheVisible
   EXPECT_GT(LitIn(80, 106), 20) << "the row after <B>";
   EXPECT_GT(LitIn(200, 226), 20);
   EXPECT_EQ(LitIn(300, 470), 0);
+}
+
+// The script's times are whole milliseconds: starts that run past the largest
+// integer saturate as the console's conversion does, and a start or movie time
+// at either end of the range is compared modulo 2^32 as the unsigned rule
+// says, with no signed overflow.
+TEST_F(OrbVideoCaptionTest, TimesAtTheEndsOfTheRangeSaturateAndWrap) {
+  CVideoCaption C;
+  Load(C, "L1=\"A\" $DUR=2000000000;\nL2=\"B\" $DUR=2000000000;\nL3=\"C\" $DUR=2000000000;\n"
+          "L4=\"D\" $START=-2147483648; $DUR=100;\n");
+  ASSERT_EQ(C.LineCount, 4);
+  EXPECT_EQ(C.Lines[1].Start, 2000000000);
+  EXPECT_EQ(C.Lines[2].Start, INT_MAX);
+  EXPECT_EQ(C.Lines[3].Start, INT_MIN);
+  C.Process(-1);
+  EXPECT_EQ(C.BaseTime, -1);
+  C.Process(INT_MAX);  // e = 2^31 modulo 2^32: the start of the fourth line
+  EXPECT_FALSE(C.Lines[0].Visible);
+  EXPECT_TRUE(C.Lines[2].Visible) << "one millisecond after its start, 2^31 - 1";
+  EXPECT_TRUE(C.Lines[3].Visible);
+}
+
+// A long text wrapped narrow gives one row a character; the row array stops at
+// its limit (65504 rows) instead of ending the program.
+TEST_F(OrbVideoCaptionTest, WrappingStopsAtTheRowLimit) {
+  OrbFont Font(true);
+  const std::string Text(100, 'x');
+  TArray<FString> Rows;
+  // Rows of earlier texts fill the array but for ten places.
+  const INT First = Rows.Add(65494);
+  for (INT i = First; i < Rows.Num(); i++) new (&Rows(i)) FString();
+  const FLOAT Height = WrapToArray(&Font, Text.c_str(), &Rows, 1.0f);
+  EXPECT_EQ(Rows.Num(), 65504);
+  EXPECT_EQ(std::string(*Rows(65503)), "x");
+  EXPECT_GT(Height, 0.f);
 }
